@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs what is missing, builds everything once with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the whole test suite.
+set -e
+here=$(cd "$(dirname "$0")/.." && pwd)
+sh "$here/scripts/setup.sh"
+build="$here/build/ci"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVOVA_SANITIZE=ON >/dev/null
+cmake --build "$build"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 1500
