@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/lock_list.h"
+#include "app/lock_reporter.h"
+#include "app/lock_settings.h"
+#include "app/settings_store.h"
+#include "engine/engine_interface.h"
+
+// The parts of a list entry a run needs, taken when the run starts.
+struct TLockJobEntry {
+    std::u16string Path;
+    std::u16string UserPassword;
+    std::u16string OwnerPassword;
+};
+
+// One locking run over a snapshot of the lock list. EncryptPDF runs it in one
+// go; a caller that keeps its window responsive by running LockEntry on a
+// worker thread drives the steps itself, in this order:
+//   if (job.Start(...)) { for each i: BeginEntry(i), LockEntry(i), EndEntry(i); Finish(); }
+// Every reporter call happens in Start, BeginEntry, EndEntry and Finish.
+class TLockJob {
+public:
+    // Copies what the run needs: later changes to the list do not reach it.
+    TLockJob(const TLockList& list, std::u16string outputFolder, std::u16string suffix);
+
+    int Count() const { return static_cast<int>(FEntries.size()); }
+    const LockSettings& Settings() const { return FSettings; }
+
+    // Everything before the first entry: refuses an empty list, an entry
+    // without any password and an unreadable encryption level; reads the lock
+    // settings, stores the suffix and shows the progress bar. false: the run
+    // ends here and Finish must not be called.
+    bool Start(TSettingsStore& store, TLockReporter& reporter);
+    // Selects the entry, marks it "Locking..." and shows "Locking i/n file(s)...".
+    void BeginEntry(int index, TLockReporter& reporter);
+    // Loads, protects and saves the entry with a fresh engine instance that
+    // is released before returning. Touches no reporter, so it may run on
+    // another thread.
+    TLockEntryResult LockEntry(int index, const TPDFEngineFactory& createEngine) const;
+    // Sets the final status and advances the progress bar.
+    void EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter);
+    // Shows "Task Completed." and hides the progress bar.
+    void Finish(TLockReporter& reporter);
+
+private:
+    bool FindEntryWithoutPassword(int& index) const;
+
+    std::vector<TLockJobEntry> FEntries;
+    std::u16string FOutputFolder;
+    std::u16string FSuffix;
+    LockSettings FSettings;
+    int FProgress = 0;
+};
+
+// Locks every entry of the list into outputFolder, reporting as it goes.
+void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter);

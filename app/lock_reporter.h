@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class TMessageIcon { Warning, Error, Information, Question };
+enum class TMessageButtons { Ok, YesNo };
+enum class TMessageResult { Ok, Yes, No };
+
+// The engine step at which an entry failed.
+enum class TLockStep { None, Load, Protect, Save };
+
+// What happened to one entry of a run.
+struct TLockEntryResult {
+    bool Locked = false;
+    TLockStep FailedStep = TLockStep::None;
+    // The engine's LastError right after the failed step (0 when locked).
+    int32_t ErrorCode = 0;
+    // Where the locked file goes; written only when the entry was locked.
+    std::u16string OutputPath;
+};
+
+// How a locking run shows its progress. The desktop program implements it on
+// its widgets, the command-line locker by printing lines.
+class TLockReporter {
+public:
+    virtual ~TLockReporter() = default;
+
+    // Gives the list the keyboard focus unless the program was started with
+    // a command-line argument.
+    virtual void FocusList() = 0;
+    // Selects the entry and scrolls it fully into view.
+    virtual void SelectEntry(int index) = 0;
+    virtual void SetEntryStatus(int index, const std::u16string& status) = 0;
+    // Status-bar panel 0; shown (repainted) at once, the list too.
+    virtual void SetStatusText(const std::u16string& text) = 0;
+    // Shows the progress bar at position 0 of 0..maximum.
+    virtual void ShowProgress(int maximum) = 0;
+    virtual void SetProgress(int position) = 0;
+    // Resets the progress bar to 0 and hides it.
+    virtual void HideProgress() = 0;
+    virtual TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption, TMessageIcon icon,
+                                       TMessageButtons buttons) = 0;
+    // Lets pending user-interface events run.
+    virtual void ProcessEvents() = 0;
+    // Called once per entry after its status is final, with the failed step
+    // and the engine's code, for reporters that explain failures.
+    virtual void EntryFinished(int index, const TLockEntryResult& result)
+    {
+        (void)index;
+        (void)result;
+    }
+};

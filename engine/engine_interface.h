@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class DErezaZOZWideFileStream;
+
+// Codes an engine leaves in LastError.
+constexpr int32_t PDF_ERROR_NONE = 0;
+constexpr int32_t PDF_ERROR_BAD_STRENGTH = 101;       // strength outside 0 to 3
+constexpr int32_t PDF_ERROR_BAD_PERMISSION_SET = 102; // permission set fails its check byte
+constexpr int32_t PDF_ERROR_ALREADY_ENCRYPTED = 103;  // selected document carries encryption
+constexpr int32_t PDF_ERROR_NOT_A_PDF = 401;          // data could not be read as a PDF document
+constexpr int32_t PDF_ERROR_BAD_PASSWORD = 404;       // encrypted, and no password given opens it
+
+// The operations the application drives a PDF engine through. An instance
+// holds a list of documents, one of them selected; document operations act
+// on the selected one. No operation throws: failures are 0 results, with a
+// code in LastError where one is defined.
+//
+// MakePermissionSet and the checks of ProtectDocument are the same for every
+// engine and live here; an engine supplies the document operations and the
+// ApplyProtection hook.
+class TPDFEngine {
+public:
+    virtual ~TPDFEngine() = default;
+
+    virtual int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) = 0;
+    virtual int32_t LoadDocumentStream(DErezaZOZWideFileStream& stream, const std::u16string& password) = 0;
+    virtual int32_t IsProtected() = 0;
+    virtual int32_t CountPages() = 0;
+    virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
+    virtual int32_t CurrentDocument() = 0;
+    virtual int32_t DiscardDocument(int32_t handle) = 0;
+    virtual int32_t AddBlankDocument() = 0;
+    virtual int32_t UseDocument(int32_t handle) = 0;
+
+    // Bits 0-7 hold the switches that equal exactly 1, bits 16-23 a check byte.
+    static int32_t MakePermissionSet(int32_t print, int32_t copy, int32_t change, int32_t comment,
+                                     int32_t formFill, int32_t copyAccess, int32_t assemble, int32_t printHigh);
+
+    // Checks the selected document, the strength and the permission set (in
+    // that order, first failure wins) and hands the passwords as bytes and the
+    // two 4-bit permission groups to ApplyProtection. 1 done, 0 refused.
+    int32_t ProtectDocument(const std::u16string& ownerPassword, const std::u16string& userPassword,
+                            int32_t strength, int32_t permissionSet);
+
+    int32_t LastError() const { return FLastError; }
+
+protected:
+    void SetLastError(int32_t code) { FLastError = code; }
+
+    // Prepares the selected document to be written encrypted at the given
+    // strength (0 to 3). groupA: print 1, copy 2, change 4, comment 8;
+    // groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8.
+    virtual void ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
+                                 int32_t strength, int32_t groupA, int32_t groupB) = 0;
+
+private:
+    int32_t FLastError = PDF_ERROR_NONE;
+};
+
+// Creates a fresh engine instance holding one blank, selected document;
+// destroying the instance releases it with every document it holds.
+using TPDFEngineFactory = std::function<std::unique_ptr<TPDFEngine>()>;
