@@ -1,0 +1,224 @@
+#include "engine/security/crypto_primitives.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include "engine/security/crypto_error.h"
+#include "engine/security/random_source.h"
+
+namespace {
+
+// The engine keeps a library context of its own so that loading the legacy
+// provider (home of RC4) does not change what the rest of the process sees.
+class TCryptoLibrary {
+public:
+    TCryptoLibrary()
+    {
+        Context = OSSL_LIB_CTX_new();
+        if (Context == nullptr)
+            return;
+        DefaultProvider = OSSL_PROVIDER_load(Context, "default");
+        LegacyProvider = OSSL_PROVIDER_load(Context, "legacy");
+        Md5 = EVP_MD_fetch(Context, "MD5", nullptr);
+        Sha256 = EVP_MD_fetch(Context, "SHA256", nullptr);
+        Sha384 = EVP_MD_fetch(Context, "SHA384", nullptr);
+        Sha512 = EVP_MD_fetch(Context, "SHA512", nullptr);
+        Rc4 = EVP_CIPHER_fetch(Context, "RC4", nullptr);
+        Aes128 = EVP_CIPHER_fetch(Context, "AES-128-CBC", nullptr);
+        Aes192 = EVP_CIPHER_fetch(Context, "AES-192-CBC", nullptr);
+        Aes256 = EVP_CIPHER_fetch(Context, "AES-256-CBC", nullptr);
+    }
+
+    ~TCryptoLibrary()
+    {
+        for (EVP_MD* md : {Md5, Sha256, Sha384, Sha512})
+            EVP_MD_free(md);
+        for (EVP_CIPHER* cipher : {Rc4, Aes128, Aes192, Aes256})
+            EVP_CIPHER_free(cipher);
+        if (LegacyProvider != nullptr)
+            OSSL_PROVIDER_unload(LegacyProvider);
+        if (DefaultProvider != nullptr)
+            OSSL_PROVIDER_unload(DefaultProvider);
+        OSSL_LIB_CTX_free(Context);
+    }
+
+    TCryptoLibrary(const TCryptoLibrary&) = delete;
+    TCryptoLibrary& operator=(const TCryptoLibrary&) = delete;
+
+    OSSL_LIB_CTX* Context = nullptr;
+    OSSL_PROVIDER* DefaultProvider = nullptr;
+    OSSL_PROVIDER* LegacyProvider = nullptr;
+    EVP_MD* Md5 = nullptr;
+    EVP_MD* Sha256 = nullptr;
+    EVP_MD* Sha384 = nullptr;
+    EVP_MD* Sha512 = nullptr;
+    EVP_CIPHER* Rc4 = nullptr;
+    EVP_CIPHER* Aes128 = nullptr;
+    EVP_CIPHER* Aes192 = nullptr;
+    EVP_CIPHER* Aes256 = nullptr;
+};
+
+TCryptoLibrary& Library()
+{
+    static TCryptoLibrary library;
+    return library;
+}
+
+template <typename T>
+T* Required(T* algorithm, const char* name)
+{
+    if (algorithm == nullptr)
+        throw ECryptoError(std::string("Crypto library does not provide ") + name);
+    return algorithm;
+}
+
+std::string Digest(const EVP_MD* md, const std::string& data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1
+        || EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1
+        || EVP_DigestFinal_ex(ctx.get(), out, &length) != 1)
+        throw ECryptoError("Digest failed");
+    return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+TCipherContext NewCipherContext()
+{
+    TCipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    if (!ctx)
+        throw ECryptoError("Cipher context allocation failed");
+    return ctx;
+}
+
+// Runs an initialised context over data, in pieces small enough for the
+// int-sized lengths of the EVP interface. Block ciphers run without padding,
+// so the output length equals the input length.
+std::string RunCipher(EVP_CIPHER_CTX* ctx, const std::string& data)
+{
+    constexpr std::size_t Piece = std::size_t{1} << 30;
+    std::string out(data.size(), '\0');
+    auto* dst = reinterpret_cast<unsigned char*>(out.data());
+    const auto* src = reinterpret_cast<const unsigned char*>(data.data());
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const int length = static_cast<int>(std::min(Piece, data.size() - done));
+        int written = 0;
+        if (EVP_CipherUpdate(ctx, dst + done, &written, src + done, length) != 1 || written != length)
+            throw ECryptoError("Cipher failed");
+        done += static_cast<std::size_t>(length);
+    }
+    int tail = 0;
+    if (EVP_CipherFinal_ex(ctx, dst + done, &tail) != 1 || tail != 0)
+        throw ECryptoError("Cipher failed");
+    return out;
+}
+
+const EVP_CIPHER* AesForKey(const std::string& key)
+{
+    switch (key.size()) {
+    case 16:
+        return Required(Library().Aes128, "AES-128-CBC");
+    case 24:
+        return Required(Library().Aes192, "AES-192-CBC");
+    case 32:
+        return Required(Library().Aes256, "AES-256-CBC");
+    default:
+        throw ECryptoError("AES key must be 16, 24 or 32 bytes");
+    }
+}
+
+std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::string& data, int encrypt)
+{
+    const EVP_CIPHER* cipher = AesForKey(key);
+    if (iv.size() != 16)
+        throw ECryptoError("AES-CBC needs a 16-byte IV");
+    if (data.empty() || data.size() % 16 != 0)
+        return {};
+    TCipherContext ctx = NewCipherContext();
+    if (EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
+                           reinterpret_cast<const unsigned char*>(iv.data()), encrypt, nullptr) != 1
+        || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+        throw ECryptoError("AES-CBC setup failed");
+    return RunCipher(ctx.get(), data);
+}
+
+} // namespace
+
+std::string Md5Bytes(const std::string& data)
+{
+    return Digest(Required(Library().Md5, "MD5"), data);
+}
+
+std::string Rc4Bytes(const std::string& key, const std::string& data)
+{
+    const EVP_CIPHER* rc4 = Required(Library().Rc4, "RC4 (OpenSSL legacy provider not loaded)");
+    if (key.empty())
+        throw ECryptoError("RC4 needs a key of at least one byte");
+    TCipherContext ctx = NewCipherContext();
+    if (EVP_CipherInit_ex2(ctx.get(), rc4, nullptr, nullptr, 1, nullptr) != 1
+        || EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1
+        || EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr, 1,
+                              nullptr) != 1)
+        throw ECryptoError("RC4 setup failed");
+    return RunCipher(ctx.get(), data);
+}
+
+std::string AesCbcEncryptRaw(const std::string& key, const std::string& iv, const std::string& data)
+{
+    return AesCbcRaw(key, iv, data, 1);
+}
+
+std::string AesCbcDecryptRaw(const std::string& key, const std::string& iv, const std::string& data)
+{
+    return AesCbcRaw(key, iv, data, 0);
+}
+
+std::string AesEncryptString(const std::string& key, const std::string& data)
+{
+    const std::string iv = RandomBlock16();
+    const std::size_t padding = 16 - data.size() % 16;
+    std::string padded = data;
+    padded.append(padding, static_cast<char>(padding));
+    return iv + AesCbcEncryptRaw(key, iv, padded);
+}
+
+std::string AesDecryptString(const std::string& key, const std::string& data)
+{
+    if (data.size() <= 16)
+        return {};
+    std::string plain = AesCbcDecryptRaw(key, data.substr(0, 16), data.substr(16));
+    if (plain.empty())
+        return {};
+    const auto padding = static_cast<unsigned char>(plain.back());
+    if (padding < 1 || padding > 16 || padding > plain.size())
+        return {};
+    const bool paddingChecks = std::all_of(plain.end() - padding, plain.end(),
+                                           [padding](char c) { return static_cast<unsigned char>(c) == padding; });
+    if (!paddingChecks)
+        return {};
+    plain.resize(plain.size() - padding);
+    return plain;
+}
+
+std::string Sha256Bytes(const std::string& data)
+{
+    return Digest(Required(Library().Sha256, "SHA-256"), data);
+}
+
+std::string Sha384Bytes(const std::string& data)
+{
+    return Digest(Required(Library().Sha384, "SHA-384"), data);
+}
+
+std::string Sha512Bytes(const std::string& data)
+{
+    return Digest(Required(Library().Sha512, "SHA-512"), data);
+}
