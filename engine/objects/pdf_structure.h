@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/objects/object_arena.h"
+#include "engine/objects/pdf_object.h"
+
+// Number and generation of an indirect object.
+struct TPDFObjectId {
+  std::int32_t Number = 0;
+  std::int32_t Generation = 0;
+};
+
+// The first PDF value of a text and the bytes it took, leading whitespace
+// and comments included.
+struct ParsedObject {
+  TPDFObject* Object;
+  std::size_t Consumed;
+};
+
+// The object store: creates every PDF object of a document, owns it and
+// frees it, one at a time through DeleteObject or all at once on Reset and
+// destruction.
+class TPDFStructure {
+ public:
+  // Key names that are represented once per store (see SharedName).
+  static constexpr std::string_view CommonNames =
+      "[MediaBox][Length][CropBox][Type][Subtype][Name][Pages][Page][Parent][Font][Contents]"
+      "[BaseFont][PDF][Text][ImageB][ImageC][ImageI][Resources][ProcSet][ExtGState][Type1]"
+      "[TrueType][WinAnsiEncoding][Filter][FlateDecode][Annot][URI][Goto][XYZ][iSQP][DuzarAZA]";
+
+  // Resolves (reference, number, generation) to an object, or nullptr.
+  std::function<TPDFObject*(TPDFIndRef*, std::int32_t, std::int32_t)> ReferenceResolver;
+  // Makes object an indirect object of the document and reports its numbers.
+  std::function<TPDFObjectId(TPDFObject*)> NumberAssigner;
+
+  TPDFStructure();
+  ~TPDFStructure();
+  TPDFStructure(const TPDFStructure&) = delete;
+  TPDFStructure& operator=(const TPDFStructure&) = delete;
+
+  // Frees every object and empties the store.
+  void Reset();
+  // Makes sure at least n unused member slots follow the used ones.
+  void EnsureFreeSlots(std::int32_t n);
+  // Frees object unless it is a shared name, is held by a container of this
+  // store, or is not a member of this store.
+  void DeleteObject(TPDFObject* object);
+  // The first name member with this text, shared or not, or nullptr.
+  TPDFName* FindNameObject(std::string_view text) const;
+  // A shared name for text: the store's single object for a common name,
+  // otherwise a new one.
+  TPDFName* SharedName(std::string_view text);
+  static bool IsCommonName(std::string_view text);
+
+  // Decimals written for numbers (4).
+  std::int32_t NumberDecimals() const { return numberDecimals_; }
+  // Number of objects in the store, and the i-th in creation order.
+  std::int32_t MemberCount() const;
+  TPDFObject* MemberAt(std::int32_t i) const;
+  // Unused slots at the end of the member list.
+  std::int32_t FreeSlots() const { return freeSlots_; }
+
+  TPDFNull* NewNull();
+  TPDFBoolean* NewBoolean(bool value);
+  TPDFNumeric* NewNumber(double value);
+  // A name that is not shared.
+  TPDFName* NewName(std::string text);
+  TPDFString* NewString(std::string bytes, TPDFStringForm form);
+  TPDFIndRef* NewReference(std::int32_t number, std::int32_t generation);
+  TPDFDictionary* NewDictionary();
+  TPDFArray* NewArray();
+  // A stream with its own new dictionary and data set by SetContent.
+  TPDFStream* NewStream(std::string data);
+  TPDFArray* NewArrayOf(const std::vector<TPDFObject*>& objects);
+  TPDFArray* NewIntegerArray(const std::vector<std::int32_t>& values);
+  TPDFArray* NewRealArray(const std::vector<double>& values);
+
+  // Parses the first PDF value of text into this store. Never fails: what
+  // cannot be read becomes a null object (with Consumed 0 on an error).
+  ParsedObject ParseObject(std::string_view text);
+
+ private:
+  template <class T, class... Args>
+  T* Make(Args&&... args);
+  void AddToStore(TPDFObject* object);
+  void Destroy(TPDFObject* object);
+  void FreeAll();
+
+  std::vector<TPDFObject*> members_;  // used slots, then freeSlots_ nullptrs
+  std::int32_t freeSlots_ = 0;
+  std::int32_t numberDecimals_ = 4;
+  TPDFObjectArena arena_;
+};
