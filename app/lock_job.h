@@ -38,7 +38,8 @@ public:
     void BeginEntry(int index, TLockReporter& reporter);
     // Loads, protects and saves the entry with a fresh engine instance that
     // is released before returning. Touches no reporter, so it may run on
-    // another thread.
+    // another thread. An engine factory that yields nothing fails the entry
+    // at the load step.
     TLockEntryResult LockEntry(int index, const TPDFEngineFactory& createEngine) const;
     // Sets the final status and advances the progress bar.
     void EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter);

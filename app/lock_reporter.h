@@ -16,7 +16,8 @@ struct TLockEntryResult {
     TLockStep FailedStep = TLockStep::None;
     // The engine's LastError right after the failed step (0 when locked).
     int32_t ErrorCode = 0;
-    // Where the locked file goes; written only when the entry was locked.
+    // The output path when saving was attempted (the file exists only when
+    // Locked), else empty.
     std::u16string OutputPath;
 };
 

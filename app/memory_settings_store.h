@@ -7,7 +7,8 @@
 
 // A settings store held in memory: for tests, and for callers that take
 // their settings from elsewhere (the command line). It can stand for a key
-// that cannot be opened.
+// that cannot be opened. Reading or writing while it is not open throws
+// std::logic_error.
 class TMemorySettingsStore : public TSettingsStore {
 public:
     bool Open() override;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class DErezaZOZWideFileStream;
+#include "engine/objects/byte_stream.h"
 
 // Codes an engine leaves in LastError.
 constexpr int32_t PDF_ERROR_NONE = 0;
@@ -28,7 +28,7 @@ public:
     virtual ~TPDFEngine() = default;
 
     virtual int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) = 0;
-    virtual int32_t LoadDocumentStream(DErezaZOZWideFileStream& stream, const std::u16string& password) = 0;
+    virtual int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) = 0;
     virtual int32_t IsProtected() = 0;
     virtual int32_t CountPages() = 0;
     virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
@@ -54,8 +54,9 @@ protected:
 
     // Prepares the selected document to be written encrypted at the given
     // strength (0 to 3). groupA: print 1, copy 2, change 4, comment 8;
-    // groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8.
-    virtual void ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
+    // groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8. false, or an
+    // exception derived from std::exception, makes ProtectDocument return 0.
+    virtual bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
                                  int32_t strength, int32_t groupA, int32_t groupB) = 0;
 
 private:

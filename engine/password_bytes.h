@@ -9,4 +9,5 @@
 // UTF-8, where an unpaired surrogate becomes U+FFFD. These are the bytes other
 // readers derive from the same typed password, so the files open there too.
 std::string PasswordBytesForRevision(const std::u16string& password, int32_t revision);
+// Level 3 takes UTF-8; every other level PDFDocEncoding.
 std::string PasswordBytesForLevel(const std::u16string& password, int32_t level);
