@@ -1,0 +1,148 @@
+#include "app/lock_job.h"
+
+#include <string>
+#include <utility>
+
+#include "app/output_path.h"
+#include "app/settings_names.h"
+#include "app/text_trim.h"
+
+namespace {
+
+const char16_t MISSING_PASSWORD_MESSAGE[] =
+    u"Password is required to lock Pdf. Double click the item or Go to Settings button to set password.";
+const char16_t INVALID_LEVEL_MESSAGE[] = u"Encryption level setting is invalid.";
+const char16_t TASK_COMPLETED[] = u"Task Completed.";
+
+std::u16string Decimal(int value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+TLockEntryResult Failed(TLockStep step, const TPDFEngine& engine)
+{
+    TLockEntryResult result;
+    result.FailedStep = step;
+    result.ErrorCode = engine.LastError();
+    return result;
+}
+
+} // namespace
+
+TLockJob::TLockJob(const TLockList& list, std::u16string outputFolder, std::u16string suffix)
+    : FOutputFolder(std::move(outputFolder)), FSuffix(std::move(suffix))
+{
+    FEntries.reserve(list.Entries().size());
+    for (const TLockEntry& entry : list.Entries())
+        FEntries.push_back({entry.Path, entry.UserPassword, entry.OwnerPassword});
+}
+
+bool TLockJob::FindEntryWithoutPassword(int& index) const
+{
+    for (index = 0; index < Count(); ++index) {
+        const TLockJobEntry& entry = FEntries[index];
+        if (Trim(entry.OwnerPassword).empty() && Trim(entry.UserPassword).empty())
+            return true;
+    }
+    return false;
+}
+
+bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
+{
+    if (FEntries.empty())
+        return false;
+    reporter.FocusList();
+    int missing = 0;
+    if (FindEntryWithoutPassword(missing)) {
+        reporter.SelectEntry(missing);
+        reporter.ShowMessage(MISSING_PASSWORD_MESSAGE, u"Completed!", TMessageIcon::Warning, TMessageButtons::Ok);
+        return false;
+    }
+    TSettingsKey key(store);
+    const std::optional<LockSettings> settings = ReadLockSettings(key);
+    if (!settings) {
+        reporter.ShowMessage(INVALID_LEVEL_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+        return false;
+    }
+    FSettings = *settings;
+    reporter.ShowProgress(Count());
+    FProgress = 0;
+    if (key.IsOpen())
+        key.Write(SETTING_SUFFIX, FSuffix);
+    return true;
+}
+
+void TLockJob::BeginEntry(int index, TLockReporter& reporter)
+{
+    reporter.ProcessEvents();
+    reporter.SelectEntry(index);
+    reporter.SetEntryStatus(index, STATUS_LOCKING);
+    reporter.SetStatusText(u"Locking " + Decimal(index + 1) + u"/" + Decimal(Count()) + u" file(s)...");
+}
+
+TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createEngine) const
+{
+    const TLockJobEntry& entry = FEntries.at(index);
+    const std::unique_ptr<TPDFEngine> engine = createEngine();
+    if (!engine) {
+        TLockEntryResult result;
+        result.FailedStep = TLockStep::Load;
+        return result;
+    }
+    const int32_t loaded = engine->LoadDocumentFile(entry.Path, u"");
+    const int32_t loadError = engine->LastError();
+    const int32_t permissionSet =
+        TPDFEngine::MakePermissionSet(FSettings.Print, FSettings.Copy, FSettings.Change, FSettings.Comment,
+                                      FSettings.FormFill, FSettings.CopyAccess, FSettings.Assemble,
+                                      FSettings.PrintHigh);
+    // Protection runs even after a failed load (on the blank document);
+    // only its result for a loaded document matters.
+    const int32_t protectedResult =
+        engine->ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
+    if (loaded == 0) {
+        TLockEntryResult result = Failed(TLockStep::Load, *engine);
+        result.ErrorCode = loadError;
+        return result;
+    }
+    if (protectedResult == 0)
+        return Failed(TLockStep::Protect, *engine);
+    const std::u16string outputPath = OutputPathFor(FOutputFolder, entry.Path, FSuffix);
+    if (engine->SaveDocumentFile(outputPath) == 0) {
+        TLockEntryResult result = Failed(TLockStep::Save, *engine);
+        result.OutputPath = outputPath;
+        return result;
+    }
+    TLockEntryResult result;
+    result.Locked = true;
+    result.OutputPath = outputPath;
+    return result;
+}
+
+void TLockJob::EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter)
+{
+    reporter.SetEntryStatus(index, result.Locked ? STATUS_LOCKED : STATUS_FAILED);
+    reporter.EntryFinished(index, result);
+    reporter.SetProgress(++FProgress);
+    reporter.ProcessEvents();
+}
+
+void TLockJob::Finish(TLockReporter& reporter)
+{
+    reporter.SetStatusText(TASK_COMPLETED);
+    reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    reporter.HideProgress();
+}
+
+void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter)
+{
+    TLockJob job(list, outputFolder, suffix);
+    if (!job.Start(store, reporter))
+        return;
+    for (int i = 0; i < job.Count(); ++i) {
+        job.BeginEntry(i, reporter);
+        job.EndEntry(i, job.LockEntry(i, createEngine), reporter);
+    }
+    job.Finish(reporter);
+}

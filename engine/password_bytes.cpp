@@ -1,0 +1,78 @@
+#include "engine/password_bytes.h"
+
+#include "engine/objects/text_conversions.h"
+
+namespace {
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The code point starting at position, advancing past it; an unpaired
+// surrogate gives U+FFFD.
+char32_t NextCodePoint(const std::u16string& text, size_t& position)
+{
+    const char16_t unit = text[position++];
+    if (IsHighSurrogate(unit) && position < text.size() && IsLowSurrogate(text[position])) {
+        const char16_t low = text[position++];
+        return 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{low} - 0xDC00);
+    }
+    return IsHighSurrogate(unit) || IsLowSurrogate(unit) ? REPLACEMENT : char32_t{unit};
+}
+
+char PdfDocEncodingByte(char32_t codePoint)
+{
+    // U+FFFD stands for the codes without a character: it has no code itself.
+    if (codePoint > 0xFFFF || codePoint == REPLACEMENT)
+        return '?';
+    const int code = PdfDocEncodingCode(static_cast<char16_t>(codePoint));
+    return code < 0 ? '?' : static_cast<char>(code);
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string PasswordBytesForRevision(const std::u16string& password, int32_t revision)
+{
+    const bool utf8 = revision >= 5;
+    std::string bytes;
+    for (size_t position = 0; position < password.size();) {
+        const char32_t codePoint = NextCodePoint(password, position);
+        if (utf8)
+            AppendUtf8(bytes, codePoint);
+        else
+            bytes += PdfDocEncodingByte(codePoint);
+    }
+    return bytes;
+}
+
+std::string PasswordBytesForLevel(const std::u16string& password, int32_t level)
+{
+    return PasswordBytesForRevision(password, level == 3 ? 5 : 4);
+}
