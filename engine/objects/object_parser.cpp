@@ -1,0 +1,375 @@
+// ParseObject: turns the first PDF value of a byte string into objects of the
+// store. The parser never raises to its caller; what it cannot read is a null.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "engine/objects/number_conversions.h"
+#include "engine/objects/pdf_object.h"
+#include "engine/objects/pdf_structure.h"
+
+namespace {
+
+enum : std::uint8_t { White = 1, Delimiter = 2, Digit = 4, HexDigit = 8 };
+
+constexpr std::array<std::uint8_t, 256> MakeCharClasses() {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned char c : std::string_view("\0\t\n\f\r ", 6)) classes[c] |= White;
+  for (unsigned char c : std::string_view("()<>[]{}/%")) classes[c] |= Delimiter;
+  for (int c = '0'; c <= '9'; ++c) classes[c] |= Digit | HexDigit;
+  for (int c = 'A'; c <= 'F'; ++c) classes[c] |= HexDigit;
+  for (int c = 'a'; c <= 'f'; ++c) classes[c] |= HexDigit;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> CharClasses = MakeCharClasses();
+
+bool HasClass(char c, std::uint8_t mask) {
+  return (CharClasses[static_cast<unsigned char>(c)] & mask) != 0;
+}
+bool IsWhite(char c) { return HasClass(c, White); }
+bool IsDigit(char c) { return HasClass(c, Digit); }
+bool IsHexDigit(char c) { return HasClass(c, HexDigit); }
+bool IsWhiteOrDelimiter(char c) { return HasClass(c, White | Delimiter); }
+
+int HexValue(char c) {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// Raised when containers nest deeper than the parser follows; ParseObject
+// turns it into a null result like any other error.
+class EPDFParseTooDeep : public std::runtime_error {
+ public:
+  EPDFParseTooDeep() : std::runtime_error("PDF object nesting too deep to parse") {}
+};
+
+// Deepest array/dictionary nesting parsed; bounds the recursion so hostile
+// input cannot exhaust the stack, and stays below what WriteText follows.
+constexpr int MaxParseDepth = 500;
+
+// A value outside the 32-bit range has no meaning as an object number or
+// generation; it becomes 0 like every other number that does not fit.
+std::int32_t TruncateToInt32(double value) {
+  if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max())) {
+    return 0;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// Value of a numeric token: short integers directly, everything else (long
+// integers, decimals) as decimal text with a bare point completed by zeros.
+double TokenValue(std::string_view token, bool intAlways) {
+  const bool hasPoint = token.find('.') != std::string_view::npos;
+  if (!hasPoint) {
+    if (intAlways || token.size() < 9) return TextToIntDef(token, 0);
+    return ParseDecimal(token);
+  }
+  if (token.front() != '.' && token.back() != '.') return ParseDecimal(token);
+  std::string completed;
+  if (token.front() == '.') completed += '0';
+  completed += token;
+  if (token.back() == '.') completed += '0';
+  return ParseDecimal(completed);
+}
+
+// Literal string content with its escapes and line ends decoded.
+std::string DecodeLiteral(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    const char c = raw[i];
+    if (c == '\r') {
+      out += '\n';
+      i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    if (c != '\\' || i + 1 == raw.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const char e = raw[i + 1];
+    if (IsDigit(e)) {
+      // Up to three digits read as octal; 8 and 9 keep their face value.
+      unsigned value = 0;
+      std::size_t j = i + 1;
+      for (; j < raw.size() && j < i + 4 && IsDigit(raw[j]); ++j) value = value * 8 + (raw[j] - '0');
+      out += static_cast<char>(value & 0xFF);
+      i = j;
+      continue;
+    }
+    i += 2;
+    switch (e) {
+      case '\n': break;
+      case '\r':
+        if (i < raw.size() && raw[i] == '\n') ++i;
+        break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case '(':
+      case ')':
+      case '\\': out += e; break;
+      default:
+        // Unknown escape: the backslash stays and the next byte is read anew.
+        out += '\\';
+        i -= 1;
+        break;
+    }
+  }
+  return out;
+}
+
+std::string DecodeHex(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size() / 2 + 1);
+  int high = -1;
+  for (char c : raw) {
+    if (!IsHexDigit(c)) continue;
+    if (high < 0) {
+      high = HexValue(c);
+    } else {
+      out += static_cast<char>(high * 16 + HexValue(c));
+      high = -1;
+    }
+  }
+  if (high >= 0) out += static_cast<char>(high * 16);
+  return out;
+}
+
+std::string DecodeName(std::string_view raw) {
+  if (raw.find('#') == std::string_view::npos) return std::string(raw);
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigit(raw[i + 1]) && IsHexDigit(raw[i + 2])) {
+      out += static_cast<char>(HexValue(raw[i + 1]) * 16 + HexValue(raw[i + 2]));
+      i += 2;
+    } else {
+      out += raw[i];
+    }
+  }
+  return out;
+}
+
+// Parse state of one ParseObject call: the text and a 0-based position.
+class TPDFObjectParser {
+ public:
+  TPDFObjectParser(TPDFStructure& store, std::string_view text) : store_(store), text_(text) {}
+
+  std::size_t Position() const { return pos_; }
+
+  // Skips whitespace and comments, never beyond the last byte of the text.
+  void SkipBlanks() {
+    for (;;) {
+      while (pos_ + 1 < text_.size() && IsWhite(text_[pos_])) ++pos_;
+      if (pos_ + 1 >= text_.size() || text_[pos_] != '%') return;
+      while (pos_ + 1 < text_.size() && text_[pos_] != '\r' && text_[pos_] != '\n') ++pos_;
+    }
+  }
+
+  // One value at the position, or nullptr (position unchanged) when none.
+  TPDFObject* ParseValue() {
+    if (pos_ >= text_.size()) return nullptr;
+    const std::size_t left = text_.size() - pos_;
+    const char c = text_[pos_];
+    if (left >= 4 && c == '<' && text_[pos_ + 1] == '<') return ParseDictionary();
+    if (left >= 2 && c == '[') return ParseArray();
+    if (AtKeyword("true")) return store_.NewBoolean(true);
+    if (AtKeyword("false")) return store_.NewBoolean(false);
+    if (AtKeyword("null")) return store_.NewNull();
+    if (c == '-' || c == '.' || IsDigit(c)) return ParseNumberOrReference();
+    if (left >= 2 && c == '(') return ParseLiteralString();
+    if (left >= 2 && c == '<') return ParseHexString();
+    if (left >= 2 && c == '/') return ParseName();
+    return nullptr;
+  }
+
+ private:
+  // Counts container nesting for the lifetime of one container parse.
+  class TDepthGuard {
+   public:
+    explicit TDepthGuard(int& depth) : depth_(depth) {
+      if (++depth_ > MaxParseDepth) throw EPDFParseTooDeep();
+    }
+    ~TDepthGuard() { --depth_; }
+    TDepthGuard(const TDepthGuard&) = delete;
+    TDepthGuard& operator=(const TDepthGuard&) = delete;
+
+   private:
+    int& depth_;
+  };
+
+  // True, moving past it, when word stands at the position and is followed
+  // by whitespace, a delimiter or the end of the text.
+  bool AtKeyword(std::string_view word) {
+    const std::size_t left = text_.size() - pos_;
+    if (left < word.size() || text_.compare(pos_, word.size(), word) != 0) return false;
+    if (left > word.size() && !IsWhiteOrDelimiter(text_[pos_ + word.size()])) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  TPDFObject* ParseDictionary() {
+    TDepthGuard guard(depth_);
+    pos_ += 2;
+    TPDFDictionary* dictionary = store_.NewDictionary();
+    for (;;) {
+      SkipBlanks();
+      TPDFObject* key = ParseValue();
+      SkipBlanks();
+      TPDFObject* value = ParseValue();
+      TPDFName* name = PDFCast<TPDFName>(key);
+      if (name == nullptr || value == nullptr) break;
+      dictionary->SetEntry(name, value);
+    }
+    if (text_.substr(pos_, 2) == ">>") pos_ += 2;
+    return dictionary;
+  }
+
+  TPDFObject* ParseArray() {
+    TDepthGuard guard(depth_);
+    ++pos_;
+    TPDFArray* array = store_.NewArray();
+    bool first = true;
+    for (;;) {
+      SkipBlanks();
+      TPDFObject* element = ParseValue();
+      if (element == nullptr) break;
+      array->Append(element);
+      if (first && element->Is(TPDFKind::IndRef)) ReserveForReferences(*array);
+      first = false;
+    }
+    if (pos_ < text_.size() && text_[pos_] == ']') ++pos_;
+    return array;
+  }
+
+  // An array that starts with a reference usually holds nothing else (page
+  // lists, kids): reserve one slot per "R" up to the closing bracket.
+  void ReserveForReferences(TPDFArray& array) {
+    if (pos_ >= text_.size() || text_[pos_] == ']') return;
+    const std::string_view rest = text_.substr(pos_ + 1);
+    const std::string_view span = rest.substr(0, rest.find(']'));
+    const auto count = std::count(span.begin(), span.end(), 'R');
+    array.ReserveElements(static_cast<std::int32_t>(
+        std::min<std::ptrdiff_t>(count, std::numeric_limits<std::int32_t>::max())));
+  }
+
+  // A run of digits with at most one point, starting at the position.
+  std::string_view ReadNumericToken() {
+    const std::size_t start = pos_;
+    bool point = text_[pos_] == '.';
+    ++pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '.' && !point) {
+        point = true;
+      } else if (!IsDigit(c)) {
+        break;
+      }
+      ++pos_;
+    }
+    return text_.substr(start, pos_ - start);
+  }
+
+  TPDFObject* ParseNumberOrReference() {
+    const std::string_view first = ReadNumericToken();
+    const double firstValue = TokenValue(first, false);
+    if (first.find('.') != std::string_view::npos) return store_.NewNumber(firstValue);
+    const std::size_t afterFirst = pos_;
+    SkipBlanks();
+    if (pos_ < text_.size() && IsDigit(text_[pos_])) {
+      const double secondValue = TokenValue(ReadNumericToken(), true);
+      SkipBlanks();
+      if (pos_ < text_.size() && text_[pos_] == 'R') {
+        ++pos_;
+        return store_.NewReference(TruncateToInt32(firstValue), TruncateToInt32(secondValue));
+      }
+    }
+    pos_ = afterFirst;
+    return store_.NewNumber(firstValue);
+  }
+
+  TPDFObject* ParseLiteralString() {
+    int depth = 1;
+    std::size_t i = pos_ + 1;
+    for (; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == '\\') {
+        // An escaped parenthesis or backslash does not count, unless it is
+        // the last byte of the text.
+        if (i + 2 < text_.size() && (text_[i + 1] == '(' || text_[i + 1] == ')' || text_[i + 1] == '\\')) ++i;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        break;
+      }
+    }
+    if (i >= text_.size()) return nullptr;
+    const std::string_view raw = text_.substr(pos_ + 1, i - pos_ - 1);
+    pos_ = i + 1;
+    return store_.NewString(DecodeLiteral(raw), FormLiteral);
+  }
+
+  // Up to the first ">"; an unterminated string runs to the byte before the
+  // last one and leaves the position past the end.
+  TPDFObject* ParseHexString() {
+    const std::size_t start = pos_ + 1;
+    const std::size_t last = text_.size() - 1;
+    const std::size_t close = text_.substr(0, last).find('>', start);
+    std::string_view raw;
+    if (close == std::string_view::npos) {
+      raw = text_.substr(start, last - start);
+      pos_ = text_.size();
+    } else {
+      raw = text_.substr(start, close - start);
+      pos_ = close + 1;
+    }
+    return store_.NewString(DecodeHex(raw), FormHex);
+  }
+
+  TPDFObject* ParseName() {
+    const std::size_t start = pos_ + 1;
+    std::size_t end = start;
+    while (end < text_.size() && !IsWhiteOrDelimiter(text_[end])) ++end;
+    pos_ = end;
+    return store_.NewName(DecodeName(text_.substr(start, end - start)));
+  }
+
+  TPDFStructure& store_;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+ParsedObject TPDFStructure::ParseObject(std::string_view text) {
+  TPDFObject* result = nullptr;
+  std::size_t consumed = 0;
+  if (!text.empty()) {
+    try {
+      TPDFObjectParser parser(*this, text);
+      parser.SkipBlanks();
+      result = parser.ParseValue();
+      consumed = parser.Position();
+    } catch (const std::exception&) {
+      // What cannot be parsed is a null; objects made so far stay in the store.
+      result = nullptr;
+      consumed = 0;
+    }
+  }
+  if (result == nullptr) result = NewNull();
+  return {result, consumed};
+}
