@@ -48,9 +48,12 @@ class TPDFStructure {
   void Reset();
   // Makes sure at least n unused member slots follow the used ones.
   void EnsureFreeSlots(std::int32_t n);
-  // Frees object unless it is a shared name, is held by a container of this
-  // store, or is not a member of this store.
+  // Frees object unless it is a shared name, is held by a member of this
+  // store (see IsHeldDirectly), or is not a member of this store.
   void DeleteObject(TPDFObject* object);
+  // True when some member holds object directly (HoldsDirectly) or uses it
+  // as its stream dictionary.
+  bool IsHeldDirectly(const TPDFObject* object) const;
   // The first name member with this text, shared or not, or nullptr.
   TPDFName* FindNameObject(std::string_view text) const;
   // A shared name for text: the store's single object for a common name,
@@ -86,6 +89,9 @@ class TPDFStructure {
   ParsedObject ParseObject(std::string_view text);
 
  private:
+  static constexpr std::int32_t GrowthSlots = 1000;
+  static constexpr std::int32_t LowSlots = 100;
+
   template <class T, class... Args>
   T* Make(Args&&... args);
   void AddToStore(TPDFObject* object);
@@ -96,4 +102,6 @@ class TPDFStructure {
   std::int32_t freeSlots_ = 0;
   std::int32_t numberDecimals_ = 4;
   TPDFObjectArena arena_;
+  // The shared object of each common name once SharedName has settled it.
+  std::vector<TPDFName*> sharedCommonNames_;
 };

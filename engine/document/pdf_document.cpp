@@ -1,0 +1,148 @@
+#include "engine/document/pdf_document.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "engine/objects/number_conversions.h"
+
+namespace {
+
+// The number formed by the first and third bytes of a version text ("1.6"
+// gives 16); 0 when they do not form one.
+std::int32_t VersionValue(std::string_view version) {
+  if (version.size() < 3) {
+    return 0;
+  }
+  const char digits[2] = {version[0], version[2]};
+  return TextToIntDef(std::string_view(digits, 2), 0);
+}
+
+}  // namespace
+
+TPDFDocument::TPDFDocument() {
+  ObjectStore.ReferenceResolver = [this](TPDFIndRef* reference, std::int32_t number,
+                                         std::int32_t generation) {
+    return ResolveReference(reference, number, generation);
+  };
+  ObjectStore.NumberAssigner = [this](TPDFObject* object) { return AssignObjectNumber(object); };
+  Clear();
+}
+
+TPDFDocument::~TPDFDocument() = default;
+
+TPDFIndObj* TPDFDocument::FindObject(std::int32_t objectNumber) const {
+  const auto found = std::lower_bound(
+      slotIndex_.begin(), slotIndex_.end(), objectNumber,
+      [](const IndexEntry& entry, std::int32_t number) { return entry.ObjectNumber < number; });
+  if (found == slotIndex_.end() || found->ObjectNumber != objectNumber) {
+    return nullptr;
+  }
+  return Slots[static_cast<std::size_t>(found->Position)].get();
+}
+
+TPDFObject* TPDFDocument::ResolveReference(TPDFIndRef*, std::int32_t objectNumber, std::int32_t) {
+  TPDFIndObj* slot = FindObject(objectNumber);
+  return slot ? slot->FetchObject() : nullptr;
+}
+
+// Numbers below the highest are never reused, so a number that any part of
+// the document (or a copy written earlier) knew keeps its meaning.
+TPDFIndObj* TPDFDocument::CreateIndirectSlot(TPDFObject* object) {
+  auto* size = PDFCast<TPDFNumeric>(Trailer->GetValue("Size", false));
+  if (!size) {
+    size = ObjectStore.NewNumber(1);
+    Trailer->SetValue("Size", size);
+  }
+  std::int32_t highest = 0;
+  for (const auto& slot : Slots) {
+    highest = std::max(highest, slot->ObjectNumber);
+  }
+  if (highest == std::numeric_limits<std::int32_t>::max()) {
+    throw std::overflow_error("No object number left");
+  }
+  const std::int32_t number = highest + 1;
+  auto slot = std::make_unique<TPDFIndObj>(this, number, 0);
+  slot->Object = object;
+  slot->Loaded = true;
+  slot->Plain = true;
+  if (object) {
+    object->MarkIndirect(number, 0);
+  }
+  Slots.push_back(std::move(slot));
+  if (slotIndex_.size() + 1 == Slots.size()) {
+    // The new number is above every other, so the index stays sorted.
+    slotIndex_.push_back({number, static_cast<std::int32_t>(Slots.size() - 1)});
+  } else {
+    RebuildIndex();
+  }
+  size->SetNumberValue(static_cast<double>(number) + 1);
+  return Slots.back().get();
+}
+
+TPDFIndRef* TPDFDocument::AddIndirect(TPDFObject* object) {
+  const TPDFIndObj* slot = CreateIndirectSlot(object);
+  return ObjectStore.NewReference(slot->ObjectNumber, 0);
+}
+
+TPDFObjectId TPDFDocument::AssignObjectNumber(TPDFObject* object) {
+  const TPDFIndObj* slot = CreateIndirectSlot(object);
+  return {slot->ObjectNumber, 0};
+}
+
+TPDFDictionary* TPDFDocument::TrailerDictionary(std::string_view key) {
+  if (auto* dictionary = PDFCast<TPDFDictionary>(Trailer->GetValue(key, true))) {
+    return dictionary;
+  }
+  TPDFDictionary* dictionary = ObjectStore.NewDictionary();
+  Trailer->SetValue(key, AddIndirect(dictionary));
+  return dictionary;
+}
+
+TPDFDictionary* TPDFDocument::Catalog() { return TrailerDictionary("Root"); }
+
+TPDFDictionary* TPDFDocument::InfoDictionary() { return TrailerDictionary("Info"); }
+
+TPDFDictionary* TPDFDocument::PagesRoot() {
+  return PDFCast<TPDFDictionary>(Catalog()->GetValue("Pages", true));
+}
+
+void TPDFDocument::SetVersion(std::string_view text) {
+  if (text.size() != 3 || text[1] != '.') {
+    return;
+  }
+  const std::int32_t value = VersionValue(text);
+  if (value > 0 && value > VersionValue(HeaderVersion)) {
+    HeaderVersion = std::string(text);
+  }
+}
+
+// Object streams go too: their headers lived in the store just reset.
+void TPDFDocument::Clear() {
+  ObjectStreams.clear();
+  ObjectStore.Reset();
+  Trailer = ObjectStore.NewDictionary();
+  Slots.clear();
+  slotIndex_.clear();
+  FileBytes = std::string();
+  UserAuthenticated = false;
+  OwnerAuthenticated = false;
+  Encrypted = false;
+  SecurityRead = false;
+  KeyLength = 0;
+  Revision = 0;
+  HandlerVersion = 0;
+  EncryptObjectNumber = 0;
+  StoredO.clear();
+  StoredU.clear();
+}
+
+void TPDFDocument::RebuildIndex() {
+  slotIndex_.clear();
+  slotIndex_.reserve(Slots.size());
+  for (std::size_t i = 0; i < Slots.size(); ++i) {
+    slotIndex_.push_back({Slots[i]->ObjectNumber, static_cast<std::int32_t>(i)});
+  }
+  std::stable_sort(slotIndex_.begin(), slotIndex_.end(),
+            [](const IndexEntry& a, const IndexEntry& b) { return a.ObjectNumber < b.ObjectNumber; });
+}

@@ -1,0 +1,240 @@
+#include "engine/objects/pdf_structure.h"
+
+#include <array>
+#include <new>
+#include <utility>
+
+namespace {
+
+// The names of CommonNames, in order; their positions index the store's
+// cache of shared common names.
+constexpr std::array<std::string_view, 31> CommonNameList = {
+    "MediaBox", "Length",    "CropBox",   "Type",     "Subtype",   "Name",
+    "Pages",    "Page",      "Parent",    "Font",     "Contents",  "BaseFont",
+    "PDF",      "Text",      "ImageB",    "ImageC",   "ImageI",    "Resources",
+    "ProcSet",  "ExtGState", "Type1",     "TrueType", "WinAnsiEncoding",
+    "Filter",   "FlateDecode", "Annot",   "URI",      "Goto",      "XYZ",
+    "iSQP",     "DuzarAZA"};
+
+int CommonNameIndex(std::string_view text) {
+  for (std::size_t i = 0; i < CommonNameList.size(); ++i) {
+    if (CommonNameList[i] == text) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::size_t ObjectSize(TPDFKind kind) {
+  switch (kind) {
+    case TPDFKind::Null: return sizeof(TPDFNull);
+    case TPDFKind::Boolean: return sizeof(TPDFBoolean);
+    case TPDFKind::Numeric: return sizeof(TPDFNumeric);
+    case TPDFKind::Name: return sizeof(TPDFName);
+    case TPDFKind::String: return sizeof(TPDFString);
+    case TPDFKind::Array: return sizeof(TPDFArray);
+    case TPDFKind::Dictionary: return sizeof(TPDFDictionary);
+    case TPDFKind::Stream: return sizeof(TPDFStream);
+    case TPDFKind::IndRef: return sizeof(TPDFIndRef);
+  }
+  return 0;
+}
+
+}  // namespace
+
+TPDFStructure::TPDFStructure() : sharedCommonNames_(CommonNameList.size(), nullptr) {}
+
+TPDFStructure::~TPDFStructure() { FreeAll(); }
+
+template <class T, class... Args>
+T* TPDFStructure::Make(Args&&... args) {
+  static_assert(sizeof(T) <= TPDFObjectArena::MaxObjectSize);
+  // Room in Members first, so that a constructed object always gets a slot.
+  if (freeSlots_ < LowSlots) {
+    EnsureFreeSlots(GrowthSlots);
+  }
+  void* storage = arena_.Allocate(sizeof(T));
+  T* object;
+  try {
+    object = new (storage) T(this, std::forward<Args>(args)...);
+  } catch (...) {
+    arena_.Recycle(storage, sizeof(T));
+    throw;
+  }
+  AddToStore(object);
+  return object;
+}
+
+void TPDFStructure::AddToStore(TPDFObject* object) {
+  if (freeSlots_ < LowSlots) {
+    EnsureFreeSlots(GrowthSlots);
+  }
+  members_[members_.size() - static_cast<std::size_t>(freeSlots_)] = object;
+  --freeSlots_;
+}
+
+void TPDFStructure::EnsureFreeSlots(std::int32_t n) {
+  if (freeSlots_ < n) {
+    members_.resize(members_.size() + static_cast<std::size_t>(n - freeSlots_), nullptr);
+    freeSlots_ = n;
+  }
+}
+
+std::int32_t TPDFStructure::MemberCount() const {
+  return static_cast<std::int32_t>(members_.size()) - freeSlots_;
+}
+
+TPDFObject* TPDFStructure::MemberAt(std::int32_t i) const {
+  return i >= 0 && i < MemberCount() ? members_[static_cast<std::size_t>(i)] : nullptr;
+}
+
+void TPDFStructure::Destroy(TPDFObject* object) {
+  const std::size_t size = ObjectSize(object->Kind());
+  object->~TPDFObject();
+  arena_.Recycle(object, size);
+}
+
+void TPDFStructure::FreeAll() {
+  const auto used = static_cast<std::size_t>(MemberCount());
+  for (std::size_t i = 0; i < used; ++i) {
+    members_[i]->~TPDFObject();
+  }
+}
+
+void TPDFStructure::Reset() {
+  numberDecimals_ = 4;
+  FreeAll();
+  std::vector<TPDFObject*>().swap(members_);
+  freeSlots_ = 0;
+  arena_.ReleaseAll();
+  sharedCommonNames_.assign(CommonNameList.size(), nullptr);
+}
+
+bool TPDFStructure::IsHeldDirectly(const TPDFObject* object) const {
+  const auto used = static_cast<std::size_t>(MemberCount());
+  for (std::size_t i = 0; i < used; ++i) {
+    const TPDFObject* member = members_[i];
+    if (member->HoldsDirectly(object)) {
+      return true;
+    }
+    const auto* stream = member->As<TPDFStream>();
+    if (stream && stream->StreamDict() == object) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void TPDFStructure::DeleteObject(TPDFObject* object) {
+  std::size_t index = static_cast<std::size_t>(MemberCount());
+  do {
+    if (index == 0) {
+      return;
+    }
+    --index;
+  } while (members_[index] != object);
+  const auto* name = object->As<TPDFName>();
+  if ((name && name->Shared()) || IsHeldDirectly(object)) {
+    return;
+  }
+  Destroy(object);
+  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(index));
+  members_.push_back(nullptr);
+  ++freeSlots_;
+}
+
+TPDFName* TPDFStructure::FindNameObject(std::string_view text) const {
+  const auto used = static_cast<std::size_t>(MemberCount());
+  for (std::size_t i = 0; i < used; ++i) {
+    auto* name = members_[i]->As<TPDFName>();
+    if (name && name->NameText() == text) {
+      return name;
+    }
+  }
+  return nullptr;
+}
+
+// True when "[" + text + "]" occurs in CommonNames.
+bool TPDFStructure::IsCommonName(std::string_view text) {
+  for (std::size_t at = CommonNames.find(text, 1); at != std::string_view::npos;
+       at = CommonNames.find(text, at + 1)) {
+    const std::size_t end = at + text.size();
+    if (CommonNames[at - 1] == '[' && end < CommonNames.size() && CommonNames[end] == ']') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A common name is looked up in the store once; the shared object found or
+// made then stays a member until Reset (shared names are never deleted), so
+// later calls take it from the cache while its text is unchanged.
+TPDFName* TPDFStructure::SharedName(std::string_view text) {
+  TPDFName* name = nullptr;
+  int cacheIndex = -1;
+  if (IsCommonName(text)) {
+    cacheIndex = CommonNameIndex(text);
+    TPDFName* cached = cacheIndex >= 0 ? sharedCommonNames_[static_cast<std::size_t>(cacheIndex)]
+                                       : nullptr;
+    name = cached && cached->NameText() == text ? cached : FindNameObject(text);
+  }
+  if (!name) {
+    name = NewName(std::string(text));
+  }
+  name->SetShared(true);
+  if (cacheIndex >= 0) {
+    sharedCommonNames_[static_cast<std::size_t>(cacheIndex)] = name;
+  }
+  return name;
+}
+
+TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
+
+TPDFBoolean* TPDFStructure::NewBoolean(bool value) { return Make<TPDFBoolean>(value); }
+
+TPDFNumeric* TPDFStructure::NewNumber(double value) { return Make<TPDFNumeric>(value); }
+
+TPDFName* TPDFStructure::NewName(std::string text) { return Make<TPDFName>(std::move(text)); }
+
+TPDFString* TPDFStructure::NewString(std::string bytes, TPDFStringForm form) {
+  return Make<TPDFString>(std::move(bytes), form);
+}
+
+TPDFIndRef* TPDFStructure::NewReference(std::int32_t number, std::int32_t generation) {
+  return Make<TPDFIndRef>(number, generation);
+}
+
+TPDFDictionary* TPDFStructure::NewDictionary() { return Make<TPDFDictionary>(); }
+
+TPDFArray* TPDFStructure::NewArray() { return Make<TPDFArray>(); }
+
+TPDFStream* TPDFStructure::NewStream(std::string data) {
+  TPDFDictionary* dictionary = NewDictionary();
+  TPDFStream* stream = Make<TPDFStream>(dictionary);
+  stream->SetContent(std::move(data));
+  return stream;
+}
+
+TPDFArray* TPDFStructure::NewArrayOf(const std::vector<TPDFObject*>& objects) {
+  TPDFArray* array = NewArray();
+  for (TPDFObject* object : objects) {
+    array->Append(object);
+  }
+  return array;
+}
+
+TPDFArray* TPDFStructure::NewIntegerArray(const std::vector<std::int32_t>& values) {
+  TPDFArray* array = NewArray();
+  for (const std::int32_t value : values) {
+    array->Append(NewNumber(value));
+  }
+  return array;
+}
+
+TPDFArray* TPDFStructure::NewRealArray(const std::vector<double>& values) {
+  TPDFArray* array = NewArray();
+  for (const double value : values) {
+    array->Append(NewNumber(value));
+  }
+  return array;
+}
