@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TPDFDocument;
+class TPDFIndObj;
+class TPDFObject;
+
+// Encryption and decryption of the strings and streams of one indirect
+// object at a time, and the Plain flag that records which form a slot holds.
+
+// The key for object (number, generation): empty for the encryption
+// dictionary itself, the file key at AES-256, otherwise the MD5-derived
+// per-object key (with the "sAlT" suffix at AES-128).
+std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber, std::int32_t generation);
+
+// Transform every string and stream (data and dictionary) inside value in
+// place, with RC4 or AES as the document's CryptMethod says. References are
+// not followed; an object reached twice is transformed once.
+// DecryptObjectValue does nothing unless a password opened the document.
+void EncryptObjectValue(const TPDFDocument& document, const std::string& key, TPDFObject* value);
+void DecryptObjectValue(const TPDFDocument& document, const std::string& key, TPDFObject* value);
+
+// The document is protected with a supported handler and a password opened
+// it (protecting counts as opening with the owner password).
+bool CanDecrypt(TPDFDocument& document);
+
+// The writer's step before serialising a slot of a protected document: a
+// plain object is encrypted and the slot marked not plain. Does nothing for
+// an unprotected document.
+void EncryptForWriting(TPDFIndObj& slot);
+
+// The step after fetching or serialising a slot: a parsed object that is not
+// plain is decrypted, when the document can decrypt, and marked plain.
+void DecryptOnAccess(TPDFIndObj& slot);
