@@ -1,0 +1,295 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/fake_engine.h"
+#include "app/logging_store.h"
+#include "app/lock_job.h"
+#include "app/memory_settings_store.h"
+#include "app/recording_reporter.h"
+#include "app/settings_mapping.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+struct TFile {
+    std::u16string Path;
+    std::u16string User = u"user";
+    std::u16string Owner = u"owner";
+};
+
+TLockList MakeList(const std::vector<TFile>& files)
+{
+    TLockList list;
+    for (const TFile& file : files)
+        list.Add({u"name", file.User, file.Owner, u"1", file.Path, u"Ready"});
+    return list;
+}
+
+struct TRun {
+    TLoggingStore Store;
+    TFakeEngineScript Engine;
+    TRecordingReporter Reporter;
+
+    // The store as the main window leaves it: every value at its default.
+    TRun() { ApplySettingsDefaults(Store); }
+
+    void Lock(const TLockList& list, const std::u16string& suffix = u"-Locked")
+    {
+        EncryptPDF(list, u"/out", suffix, Store, Engine.Factory(), Reporter);
+    }
+};
+
+const std::string OWNER_HEX = HexBytes("owner");
+const std::string USER_HEX = HexBytes("user");
+
+TEST(LockJob, LocksEveryEntryInOrderWithOneEngineEach)
+{
+    TRun run;
+    run.Lock(MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}}));
+
+    EXPECT_THAT(run.Engine.Calls,
+                ElementsAre("create", "LoadDocumentFile /in/a.pdf ''", "IsProtected",
+                            "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
+                            "SaveDocumentFile /out/a-Locked.pdf", "release", "create",
+                            "LoadDocumentFile /in/b.pdf ''", "IsProtected",
+                            "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
+                            "SaveDocumentFile /out/b-Locked.pdf", "release"));
+    EXPECT_EQ(run.Engine.LiveInstances, 0);
+    EXPECT_THAT(run.Reporter.Events,
+                ElementsAre("focus", "show progress 2", "events", "select 0", "status 0 Locking...",
+                            "panel Locking 1/2 file(s)...", "status 0 Locked!", "finished 0 none 0", "progress 1",
+                            "events", "events", "select 1", "status 1 Locking...", "panel Locking 2/2 file(s)...",
+                            "status 1 Locked!", "finished 1 none 0", "progress 2", "events",
+                            "panel Task Completed.", "message Task Completed.|Completed!|information|ok",
+                            "hide progress"));
+    ASSERT_EQ(run.Reporter.Results.size(), 2u);
+    EXPECT_EQ(run.Reporter.Results[1].OutputPath, u"/out/b-Locked.pdf");
+    EXPECT_EQ(run.Store.Values().at(u"suffix"), u"-Locked");
+}
+
+TEST(LockJob, StatusTextCountsFromOneWithoutPadding)
+{
+    std::vector<TFile> files(12, TFile{u"/in/x.pdf"});
+    TRun run;
+    run.Lock(MakeList(files));
+
+    const std::vector<std::string> panels = run.Reporter.Only("panel ");
+    ASSERT_EQ(panels.size(), 13u);
+    EXPECT_EQ(panels[2], "panel Locking 3/12 file(s)...");
+    EXPECT_EQ(panels[11], "panel Locking 12/12 file(s)...");
+    EXPECT_EQ(panels[12], "panel Task Completed.");
+}
+
+TEST(LockJob, EmptyListDoesNothingAtAll)
+{
+    TRun run;
+    run.Store.Log.clear();
+    run.Lock(TLockList());
+
+    EXPECT_THAT(run.Reporter.Events, IsEmpty());
+    EXPECT_THAT(run.Engine.Calls, IsEmpty());
+    EXPECT_THAT(run.Store.Log, IsEmpty());
+}
+
+TEST(LockJob, EntryWithoutAnyPasswordStopsBeforeAnyFile)
+{
+    // Blanks and control characters count as empty; one password is enough.
+    TRun run;
+    run.Lock(MakeList({{u"/in/a.pdf", u"", u"o"}, {u"/in/b.pdf", u"u", u" "}, {u"/in/c.pdf", u"  ", u"\t "}}));
+
+    EXPECT_THAT(run.Reporter.Events,
+                ElementsAre("focus", "select 2",
+                            "message Password is required to lock Pdf. Double click the item or Go to Settings "
+                            "button to set password.|Completed!|warning|ok"));
+    EXPECT_THAT(run.Engine.Calls, IsEmpty());
+    EXPECT_FALSE(run.Store.Contains(u"suffix"));
+}
+
+TEST(LockJob, PasswordsReachTheEngineUntrimmedOwnerFirst)
+{
+    TRun run;
+    run.Lock(MakeList({{u"/in/a.pdf", u" u1 ", u"o2 "}}));
+
+    EXPECT_THAT(run.Engine.Calls,
+                ::testing::Contains("ApplyProtection " + HexBytes("o2 ") + " " + HexBytes(" u1 ") + " 2 0 0"));
+}
+
+// Each entry fails at its own step; none stops the run or adds a message.
+TEST(LockJob, FailedEntriesEndFailedAndTheRunStillCompletes)
+{
+    TRun run;
+    run.Engine.Documents[u"/in/damaged.pdf"] = {0, PDF_ERROR_NOT_A_PDF, 0, 1, 1};
+    run.Engine.Documents[u"/in/user-password.pdf"] = {0, PDF_ERROR_BAD_PASSWORD, 0, 1, 1};
+    run.Engine.Documents[u"/in/owner-only.pdf"] = {1, 0, 1, 1, 1};
+    run.Engine.Documents[u"/in/unwritable.pdf"] = {1, 0, 0, 1, 0};
+    run.Lock(MakeList({{u"/in/damaged.pdf"},
+                       {u"/in/user-password.pdf"},
+                       {u"/in/owner-only.pdf"},
+                       {u"/in/unwritable.pdf"},
+                       {u"/in/good.pdf"}}));
+
+    EXPECT_THAT(run.Reporter.Only("status "),
+                ElementsAre("status 0 Locking...", "status 0 Failed!", "status 1 Locking...", "status 1 Failed!",
+                            "status 2 Locking...", "status 2 Failed!", "status 3 Locking...", "status 3 Failed!",
+                            "status 4 Locking...", "status 4 Locked!"));
+    EXPECT_THAT(run.Reporter.Only("finished "),
+                ElementsAre("finished 0 load 401", "finished 1 load 404", "finished 2 protect 103",
+                            "finished 3 save 0", "finished 4 none 0"));
+    EXPECT_THAT(run.Reporter.Only("message "),
+                ElementsAre("message Task Completed.|Completed!|information|ok"));
+    EXPECT_THAT(run.Engine.Calls, ::testing::Not(::testing::Contains("SaveDocumentFile /out/damaged-Locked.pdf")));
+    EXPECT_THAT(run.Engine.Calls,
+                ::testing::Not(::testing::Contains("SaveDocumentFile /out/owner-only-Locked.pdf")));
+    EXPECT_THAT(run.Engine.Calls, ::testing::Contains("SaveDocumentFile /out/unwritable-Locked.pdf"));
+    EXPECT_EQ(run.Engine.LiveInstances, 0);
+}
+
+TEST(LockJob, ProtectionIsCalledEvenAfterAFailedLoad)
+{
+    TRun run;
+    run.Engine.Default = {0, PDF_ERROR_NOT_A_PDF, 0, 1, 1};
+    run.Lock(MakeList({{u"/in/missing.pdf"}}));
+
+    EXPECT_THAT(run.Engine.Calls,
+                ElementsAre("create", "LoadDocumentFile /in/missing.pdf ''", "IsProtected",
+                            "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0", "release"));
+}
+
+TEST(LockJob, EngineThatCannotBeCreatedFailsTheEntry)
+{
+    TRun run;
+    TLockList list = MakeList({{u"/in/a.pdf"}});
+    EncryptPDF(list, u"/out", u"-Locked", run.Store, [] { return std::unique_ptr<TPDFEngine>(); }, run.Reporter);
+
+    EXPECT_THAT(run.Reporter.Only("status 0 F"), ElementsAre("status 0 Failed!"));
+    EXPECT_THAT(run.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"));
+}
+
+TEST(LockJob, StrengthOutsideTheLevelsFailsEveryEntry)
+{
+    for (const char16_t* level : {u"7", u"-1", u"4"}) {
+        TRun run;
+        run.Store.Set(u"ComboLevel", level);
+        run.Lock(MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}}));
+
+        EXPECT_THAT(run.Reporter.Only("finished "), ElementsAre("finished 0 protect 101", "finished 1 protect 101"))
+            << Narrow(level);
+        EXPECT_THAT(run.Reporter.Only("message "),
+                    ElementsAre("message Task Completed.|Completed!|information|ok"));
+    }
+}
+
+TEST(LockJob, LevelThatIsNotANumberStopsBeforeAnyEntry)
+{
+    for (const char16_t* level : {u"", u"abc", u" 2", u"2 ", u"2.0", u"$2", u"99999999999", u"-"}) {
+        TRun run;
+        run.Store.Set(u"ComboLevel", level);
+        run.Lock(MakeList({{u"/in/a.pdf"}}));
+
+        EXPECT_THAT(run.Reporter.Events,
+                    ElementsAre("focus", "message Encryption level setting is invalid.|Stop!|error|ok"))
+            << Narrow(level);
+        EXPECT_THAT(run.Engine.Calls, IsEmpty());
+        EXPECT_FALSE(run.Store.Contains(u"suffix"));
+    }
+}
+
+TEST(LockJob, KeyThatCannotBeOpenedRunsWithNothingAllowedAtLevelZero)
+{
+    TRun run;
+    run.Store.Set(u"Printing", u"YesHigh");
+    run.Store.Set(u"Copy", u"Yes");
+    run.Store.SetOpenable(false);
+    run.Lock(MakeList({{u"/in/a.pdf"}}));
+
+    EXPECT_THAT(run.Engine.Calls,
+                ::testing::Contains("ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 0 0 0"));
+    EXPECT_THAT(run.Reporter.Only("status 0 L"), ElementsAre("status 0 Locking...", "status 0 Locked!"));
+    EXPECT_FALSE(run.Store.Contains(u"suffix"));
+}
+
+TEST(LockJob, SuffixIsStoredAsTypedAndTrimmedInTheName)
+{
+    TRun run;
+    run.Lock(MakeList({{u"/in/report.v2.pdf"}}), u"  -Locked  ");
+
+    EXPECT_EQ(run.Store.Values().at(u"suffix"), u"  -Locked  ");
+    EXPECT_THAT(run.Engine.Calls, ::testing::Contains("SaveDocumentFile /out/report.v2-Locked.pdf"));
+}
+
+// The settings a run reads: its reads in their order, then the suffix.
+TEST(LockJob, ReadsThePermissionValuesThenWritesTheSuffix)
+{
+    TRun run;
+    run.Store.Log.clear();
+    run.Lock(MakeList({{u"/in/a.pdf"}}), u"-X");
+
+    EXPECT_THAT(run.Store.Log, ElementsAre("open", "read Printing", "read Changing", "read Assembly", "read FormFilling",
+                                       "read Copy", "read CopyAccess", "read Commenting", "read ComboLevel",
+                                       "write suffix=-X", "close"));
+}
+
+// Stored permission values and the permission groups the engine receives.
+TEST(LockJob, StoredPermissionsBecomeTheEnginesPermissionGroups)
+{
+    struct TCase {
+        std::vector<std::pair<std::u16string, std::u16string>> Values;
+        std::string Groups; // group A (print 1, copy 2, change 4, comment 8), group B (fill 1, access 2, assemble 4, high 8)
+    };
+    const TCase cases[] = {
+        {{}, "0 0"},
+        {{{u"Printing", u"YesLow"}}, "1 0"},
+        {{{u"Printing", u"YesHigh"}}, "1 8"},
+        {{{u"Printing", u"yeslow"}}, "0 0"},
+        {{{u"Printing", u"Yes"}}, "0 0"},
+        {{{u"Changing", u"yes"}}, "0 0"},
+        {{{u"Changing", u"Yes"}}, "4 0"},
+        {{{u"Commenting", u"Yes"}}, "8 0"},
+        {{{u"Copy", u"Yes"}}, "2 0"},
+        {{{u"FormFilling", u"Yes"}, {u"Signing", u"Yes"}}, "0 1"},
+        {{{u"CopyAccess", u"Yes"}}, "0 2"},
+        {{{u"Assembly", u"Yes"}}, "0 4"},
+        {{{u"Printing", u"YesHigh"}, {u"Changing", u"Yes"}, {u"Assembly", u"Yes"}, {u"FormFilling", u"Yes"},
+          {u"Commenting", u"Yes"}, {u"Copy", u"Yes"}, {u"CopyAccess", u"Yes"}},
+         "15 15"},
+    };
+    for (const TCase& test : cases) {
+        TRun run;
+        for (const auto& [name, value] : test.Values)
+            run.Store.Set(name, value);
+        run.Lock(MakeList({{u"/in/a.pdf"}}));
+
+        EXPECT_THAT(run.Engine.Calls,
+                    ::testing::Contains("ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 " + test.Groups))
+            << test.Groups;
+    }
+}
+
+// A caller driving the steps itself (a worker thread per entry) gets the
+// same run, and the list may change under it without effect.
+TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
+{
+    TLockList list = MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}});
+    TRun run;
+    TLockJob job(list, u"/out/", u"-L");
+    ASSERT_TRUE(job.Start(run.Store, run.Reporter));
+    list.Clear();
+    list.Add({u"name", u"u", u"o", u"1", u"/in/other.pdf", u"Ready"});
+    for (int i = 0; i < job.Count(); ++i) {
+        job.BeginEntry(i, run.Reporter);
+        job.EndEntry(i, job.LockEntry(i, run.Engine.Factory()), run.Reporter);
+    }
+    job.Finish(run.Reporter);
+
+    EXPECT_EQ(job.Count(), 2);
+    EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"), ElementsAre("SaveDocumentFile /out//a-L.pdf", "SaveDocumentFile /out//b-L.pdf"));
+    EXPECT_THAT(run.Reporter.Only("progress"), ElementsAre("progress 1", "progress 2"));
+}
+
+} // namespace
