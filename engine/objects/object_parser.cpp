@@ -257,10 +257,13 @@ class TPDFObjectParser {
 
   // An array that starts with a reference usually holds nothing else (page
   // lists, kids): reserve one slot per "R" up to the closing bracket.
+  // Counting also stops at an opening bracket, so nested arrays never count
+  // the same bytes: what all arrays reserve together stays within the text's
+  // length instead of growing with nesting depth times length.
   void ReserveForReferences(TPDFArray& array) {
     if (pos_ >= text_.size() || text_[pos_] == ']') return;
     const std::string_view rest = text_.substr(pos_ + 1);
-    const std::string_view span = rest.substr(0, rest.find(']'));
+    const std::string_view span = rest.substr(0, rest.find_first_of("[]"));
     const auto count = std::count(span.begin(), span.end(), 'R');
     array.ReserveElements(static_cast<std::int32_t>(
         std::min<std::ptrdiff_t>(count, std::numeric_limits<std::int32_t>::max())));
