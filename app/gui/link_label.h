@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QLabel>
+
+// A label that looks and acts like a web link: underlined, hand cursor, and
+// a clicked signal on a left-button click.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit TLinkLabel(const QString& text, QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,111 @@
+#include "app/gui/lock_list_model.h"
+
+#include <QIcon>
+
+#include "app/gui/icons.h"
+#include "app/gui/palette.h"
+
+const int LOCK_COLUMN_WIDTHS[LOCK_COLUMN_COUNT] = {150, 100, 100, 60, 150, 80};
+
+TLockListModel::TLockListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int TLockListModel::Add(TLockEntry entry)
+{
+    beginInsertRows(QModelIndex(), FList.Count(), FList.Count());
+    int index = FList.Add(std::move(entry));
+    endInsertRows();
+    return index;
+}
+
+int TLockListModel::Remove(int index)
+{
+    beginRemoveRows(QModelIndex(), index, index);
+    FList.Select(index);
+    FList.Remove(index);
+    endRemoveRows();
+    return FList.SelectedIndex();
+}
+
+void TLockListModel::Clear()
+{
+    beginResetModel();
+    FList.Clear();
+    endResetModel();
+}
+
+void TLockListModel::SetPasswords(int index, const std::u16string& userPassword, const std::u16string& ownerPassword)
+{
+    TLockEntry& entry = FList.Entry(index);
+    entry.UserPassword = userPassword;
+    entry.OwnerPassword = ownerPassword;
+    RowChanged(index);
+}
+
+void TLockListModel::SetStatus(int index, const std::u16string& status)
+{
+    FList.Entry(index).Status = status;
+    RowChanged(index);
+}
+
+void TLockListModel::RowChanged(int index)
+{
+    emit dataChanged(this->index(index, 0), this->index(index, LOCK_COLUMN_COUNT - 1));
+}
+
+int TLockListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : FList.Count();
+}
+
+int TLockListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : LOCK_COLUMN_COUNT;
+}
+
+QVariant TLockListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= FList.Count())
+        return {};
+    const TLockEntry& entry = FList.Entry(index.row());
+    auto column = static_cast<TLockColumn>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdU16String(ColumnText(entry, column));
+    case Qt::ToolTipRole:
+        return column == TLockColumn::Path ? QString::fromStdU16String(entry.Path) : QVariant();
+    case Qt::DecorationRole:
+        if (column != TLockColumn::PdfName)
+            return {};
+        {
+            static const QIcon pdfIcon = PdfFileIcon();
+            return pdfIcon;
+        }
+    case Qt::ForegroundRole:
+        if (column != TLockColumn::Status)
+            return {};
+        if (entry.Status == STATUS_LOCKED)
+            return SUCCESS;
+        if (entry.Status == STATUS_FAILED)
+            return ACCENT;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant TLockListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= LOCK_COLUMN_COUNT)
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromUtf16(LOCK_COLUMN_CAPTIONS[section]);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags TLockListModel::flags(const QModelIndex& index) const
+{
+    // Selectable but never editable: the caption cannot be edited in place.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
