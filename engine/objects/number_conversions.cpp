@@ -143,13 +143,15 @@ void ExactDigitsSlow(double value, TDigits& out) {
   const std::to_chars_result r =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, places);
   bool seenPoint = false;
-  for (const char* p = text; p != r.ptr && out.Count <= kKeptDigits; ++p) {
+  for (const char* p = text; p != r.ptr; ++p) {
     if (*p == '.') {
       seenPoint = true;
     } else if (out.Count == 0 && *p == '0') {
       out.Point -= seenPoint ? 1 : 0;
     } else {
-      out.Digit[out.Count++] = *p;
+      if (out.Count <= kKeptDigits) {
+        out.Digit[out.Count++] = *p;
+      }
       out.Point += seenPoint ? 0 : 1;
     }
   }
