@@ -25,7 +25,8 @@ bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword, const
 void ComputePermissionValue(TPDFDocument& document);
 
 // RC4 and AES-128 values: OValue (only when empty), UValue and FileKey from
-// the passwords, PValue, the first ID element and MetadataEncrypted. With
+// the passwords, PValue, the first ID element (empty bytes when the trailer
+// has no ID; protection creates one first) and MetadataEncrypted. With
 // OValue empty and UValue set, FileKey receives the owner key instead, which
 // is what the owner-password check relies on.
 void ComputeStandardKeys(TPDFDocument& document);

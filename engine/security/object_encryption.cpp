@@ -1,0 +1,122 @@
+#include "engine/security/object_encryption.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/document/pdf_document.h"
+#include "engine/security/crypto_primitives.h"
+#include "engine/security/opening.h"
+
+namespace {
+
+// Applies a byte transformation to every string and stream inside a value.
+// Objects already visited are skipped: a string shared by two containers of
+// one object must not be encrypted twice, and a container that holds itself
+// must not loop.
+class TValueWalker {
+public:
+    TValueWalker(std::string (*transform)(const std::string&, const std::string&), const std::string& key)
+        : Transform(transform), Key(key)
+    {
+    }
+
+    void Walk(TPDFObject* value)
+    {
+        if (value == nullptr || !Visited.insert(value).second)
+            return;
+        switch (value->Kind()) {
+        case TPDFKind::Dictionary:
+            WalkDictionary(value->As<TPDFDictionary>());
+            break;
+        case TPDFKind::Array:
+            for (std::int32_t i = 0, n = value->As<TPDFArray>()->ElementCount(); i < n; ++i)
+                Walk(value->As<TPDFArray>()->ElementAt(i));
+            break;
+        case TPDFKind::String:
+            value->As<TPDFString>()->SetStringBytes(Transform(Key, value->As<TPDFString>()->StringBytes()));
+            break;
+        case TPDFKind::Stream:
+            value->As<TPDFStream>()->SetData(Transform(Key, value->As<TPDFStream>()->StreamData()));
+            Walk(value->As<TPDFStream>()->StreamDict());
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void WalkDictionary(TPDFDictionary* dict)
+    {
+        for (std::int32_t i = 0; i < dict->EntryCount(); ++i)
+            Walk(dict->EntryAt(i).Value);
+    }
+
+    std::string (*Transform)(const std::string&, const std::string&);
+    const std::string& Key;
+    std::unordered_set<const TPDFObject*> Visited;
+};
+
+// A metadata stream of a file that declares its metadata unencrypted is
+// stored as plain text and stays so.
+bool IsUnencryptedMetadata(const TPDFDocument& document, TPDFObject* object)
+{
+    const auto* stream = PDFCast<TPDFStream>(object);
+    return !document.MetadataEncrypted && stream != nullptr && stream->StreamDict()->TypeName() == "Metadata";
+}
+
+} // namespace
+
+std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber, std::int32_t generation)
+{
+    if (objectNumber == document.EncryptObjectNumber)
+        return {};
+    if (document.CryptMethod == 2)
+        return document.FileKey;
+    std::string input = document.ObjectKeyBase;
+    for (int shift = 0; shift < 24; shift += 8)
+        input.push_back(static_cast<char>((objectNumber >> shift) & 0xFF));
+    for (int shift = 0; shift < 16; shift += 8)
+        input.push_back(static_cast<char>((generation >> shift) & 0xFF));
+    if (document.SecurityMode == 2)
+        input += "sAlT";
+    return Md5Bytes(input).substr(0, std::min<std::size_t>(document.ObjectKeyBase.size() + 5, 16));
+}
+
+void EncryptObjectValue(const TPDFDocument& document, const std::string& key, TPDFObject* value)
+{
+    TValueWalker(document.CryptMethod == 0 ? Rc4Bytes : AesEncryptString, key).Walk(value);
+}
+
+void DecryptObjectValue(const TPDFDocument& document, const std::string& key, TPDFObject* value)
+{
+    if (!document.UserAuthenticated && !document.OwnerAuthenticated)
+        return;
+    TValueWalker(document.CryptMethod == 0 ? Rc4Bytes : AesDecryptString, key).Walk(value);
+}
+
+bool CanDecrypt(TPDFDocument& document)
+{
+    return IsProtected(document) == 1 && (document.UserAuthenticated || document.OwnerAuthenticated);
+}
+
+void EncryptForWriting(TPDFIndObj& slot)
+{
+    TPDFDocument& document = *slot.Document;
+    if (!slot.Plain || !CanDecrypt(document))
+        return;
+    slot.Plain = false;
+    const std::string key = GetObjectKey(document, slot.ObjectNumber, slot.Generation);
+    if (!key.empty() && !IsUnencryptedMetadata(document, slot.Object))
+        EncryptObjectValue(document, key, slot.Object);
+}
+
+void DecryptOnAccess(TPDFIndObj& slot)
+{
+    TPDFDocument& document = *slot.Document;
+    if (!slot.Loaded || slot.Object == nullptr || slot.Plain || !CanDecrypt(document))
+        return;
+    slot.Plain = true;
+    const std::string key = GetObjectKey(document, slot.ObjectNumber, slot.Generation);
+    if (!key.empty() && !IsUnencryptedMetadata(document, slot.Object))
+        DecryptObjectValue(document, key, slot.Object);
+}
