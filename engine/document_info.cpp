@@ -9,6 +9,7 @@
 #include "engine/objects/number_conversions.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/text_conversions.h"
+#include "engine/security/opening.h"
 #include "engine/xmp_packet.h"
 
 std::string FormatPdfDate(const PdfLocalTime& local, int offsetMinutes)
@@ -57,13 +58,6 @@ constexpr InfoSetter InfoSetters[] = {
     {"ModDate", &DErezaZOZXMP::SetModDate},
 };
 
-// A document is protected as soon as its trailer carries an "Encrypt" entry,
-// whether read from the file or added by protection.
-bool HasEncryptEntry(const TPDFDocument& document)
-{
-    return document.Trailer != nullptr && document.Trailer->IndexOfKey("Encrypt") >= 0;
-}
-
 bool HasName(const TPDFDictionary* dictionary, std::string_view key, std::string_view name)
 {
     const TPDFName* value = PDFCast<TPDFName>(dictionary->GetValue(key, true));
@@ -99,7 +93,7 @@ void SetInfo(TPDFDocument& document, const std::string& key, const std::u16strin
     try {
         SetInfoEntry(document, key, EncodeTextString(value, forceUnicode));
         // A protected document keeps the metadata it was loaded with.
-        if (!HasEncryptEntry(document))
+        if (IsProtected(document) == 0)
             MirrorIntoMetadata(document, key, value);
     } catch (const std::exception&) {
         // The information entry is set first; metadata that cannot be
@@ -135,7 +129,7 @@ std::string GetMetadata(TPDFDocument& document)
 
 void SetMetadata(TPDFDocument& document, const std::string& bytes)
 {
-    if (HasEncryptEntry(document))
+    if (IsProtected(document) != 0)
         return;
     TPDFStructure& store = document.ObjectStore;
     TPDFStream* stream = MetadataStream(document);
