@@ -282,11 +282,10 @@ std::int64_t TPDFXRefReader::ReadSubsections(std::int64_t position)
         // search starts right after it.
         if (first < 0 || count <= 0)
             return position + static_cast<std::int64_t>(k);
-        position += static_cast<std::int64_t>(k) + 1;
-        while (position < static_cast<std::int64_t>(Source.size()) &&
-               !IsDigit(Source[static_cast<std::size_t>(position)]))
-            ++position;
-        position = ReadTableEntries(position, first, count);
+        ++k;
+        while (k < header.size() && !IsDigit(header[k]))
+            ++k;
+        position = ReadTableEntries(position + static_cast<std::int64_t>(std::min(k, header.size())), first, count);
     }
 }
 
