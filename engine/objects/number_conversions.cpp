@@ -97,7 +97,7 @@ bool IsTrimmedDecimal(std::string_view t) {
 // (never rounded), and where the decimal point sits relative to them:
 // value = 0.d1d2d3... * 10^Point.
 struct TDigits {
-  char Digit[24];
+  char Digit[24] = {};
   int Count = 0;
   int Point = 0;
 };
@@ -105,8 +105,10 @@ struct TDigits {
 constexpr int kKeptDigits = 18;
 
 // Exact digits for values whose binary fraction has at most 60 bits: the
-// fraction times 10 still fits 64 bits.
-bool ExactDigitsFast(double value, TDigits& out) {
+// fraction times 10 still fits 64 bits. Digits stop early once the first one
+// beyond the decimals is known and is not a 4: only a 4 followed by nines can
+// still turn into a 5 by rounding to 18 digits.
+bool ExactDigitsFast(double value, int decimals, TDigits& out) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
   const int biased = static_cast<int>(bits >> 52);
   const int shift = 1075 - biased;
@@ -121,7 +123,11 @@ bool ExactDigitsFast(double value, TDigits& out) {
     out.Count = static_cast<int>(std::to_chars(out.Digit, out.Digit + 20, whole).ptr - out.Digit);
   }
   out.Point = out.Count;
-  while (fraction != 0 && out.Count <= kKeptDigits) {
+  const auto decided = [&] {
+    const int first = out.Point + decimals;
+    return out.Count > first && (first < 0 || out.Digit[first] != '4');
+  };
+  while (fraction != 0 && out.Count <= kKeptDigits && !decided()) {
     fraction *= 10;
     const char digit = static_cast<char>('0' + (fraction >> shift));
     fraction &= mask;
@@ -289,7 +295,7 @@ void AppendPdfNumber(std::string& out, int decimals, double x) {
   }
   decimals = std::clamp(decimals, 0, 400);
   TDigits d;
-  if (!ExactDigitsFast(magnitude, d)) {
+  if (!ExactDigitsFast(magnitude, decimals, d)) {
     ExactDigitsSlow(magnitude, d);
   }
   RoundDigits(d, kKeptDigits);
