@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QScreen>
 
 #include "app/gui/appearance.h"
 #include "app/gui/engine_factory.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
 
     TQSettingsStore store;
     TForms forms(store, ProgramEngineFactory(), argc > 1);
+    forms.Form1.move(forms.Form1.screen()->availableGeometry().center() - forms.Form1.rect().center());
     forms.Form1.show();
     return application.exec();
 }

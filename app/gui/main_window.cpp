@@ -326,6 +326,8 @@ void TForm1::ShowModalCentred(QDialog* dialog)
 {
     CentreOver(dialog, this);
     dialog->exec();
+    // Back to the main window, which then runs its activation pass again.
+    activateWindow();
 }
 
 void TForm1::BitBtn1Click()
