@@ -53,7 +53,8 @@ protected:
     void SetLastError(int32_t code) { FLastError = code; }
 
     // Prepares the selected document to be written encrypted at the given
-    // strength (0 to 3). groupA: print 1, copy 2, change 4, comment 8;
+    // strength (0 to 3): raises its header version to 1.6 at strength 2 and
+    // 1.7 at strength 3 (never lowering it), then sets its security. groupA: print 1, copy 2, change 4, comment 8;
     // groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8. false, or an
     // exception derived from std::exception, makes ProtectDocument return 0.
     virtual bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
