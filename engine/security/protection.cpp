@@ -191,8 +191,11 @@ bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword, const
     document.SecurityMode = static_cast<std::uint8_t>(level);
     SetHandlerFields(document, level);
     ComputePermissionValue(document);
+    // Every encrypted file needs an ID; at AES-256 it does not enter the keys,
+    // so it is made after them and the keys' random draws keep their order.
     if (level == 3) {
         ComputeAes256Keys(document);
+        EnsureDocumentID(document);
     } else {
         EnsureDocumentID(document);
         ComputeStandardKeys(document);

@@ -36,5 +36,6 @@ void ComputeStandardKeys(TPDFDocument& document);
 void ComputeAes256Keys(TPDFDocument& document);
 
 // The trailer's "ID" array, first created as [H H] with a fresh 16-byte H
-// when the trailer has none whose first element is a string.
+// when the trailer has none whose first element is a string. Protection
+// makes sure of an ID at every level: encrypted files must have one.
 TPDFArray* EnsureDocumentID(TPDFDocument& document);

@@ -182,17 +182,14 @@ TEST(Protection, OnlyThePasswordPrefixCounts)
     }
 }
 
-TEST(Protection, DocumentIdIsCreatedForRc4AndAes128Only)
+// Encrypted files must carry an ID, so protection creates one at every level.
+TEST(Protection, DocumentIdIsCreatedWhenMissing)
 {
     for (int level = 0; level <= 3; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         TPDFDocument document;
         SetSecurity(document, "o", "u", level, 0, 0);
         const auto* ids = PDFCast<TPDFArray>(document.Trailer->GetValue("ID", false));
-        if (level == 3) {
-            EXPECT_EQ(ids, nullptr);
-            continue;
-        }
         ASSERT_NE(ids, nullptr);
         ASSERT_EQ(ids->ElementCount(), 2);
         EXPECT_EQ(ids->ElementAt(0), ids->ElementAt(1));
