@@ -21,7 +21,7 @@ TPDFIndObj* AddLoaderSlot(TPDFDocument& document, std::int32_t number) {
 void FillSlots(TPDFDocument& document, const std::vector<std::int32_t>& numbers) {
   for (const std::int32_t number : numbers) {
     TPDFIndObj* slot = AddLoaderSlot(document, number);
-    slot->Object = document.ObjectStore.NewNumber(number * 10);
+    slot->Object = document.ObjectStore.NewNumber(number * 10.0);
     slot->Loaded = true;
     slot->Plain = true;
   }
