@@ -370,17 +370,19 @@ void TMainWindowTest::doubleClickOpensEntryEditorCentred()
     QString seenUser;
     QString seenOwner;
     QPoint seenCentre;
+    bool seenModal = false;
     QTimer::singleShot(0, &dialog, [&] {
         seenIndex = dialog.EditItemIndex;
         seenUser = dialog.EditUserPassword->text();
         seenOwner = dialog.EditOwnerPassword->text();
         seenCentre = dialog.frameGeometry().center();
-        QVERIFY(dialog.isModal() && dialog.isVisible());
+        seenModal = dialog.isModal() && dialog.isVisible();
         dialog.BitBtnSettingsCancelClick();
     });
     QRect row = form.ListView1->visualRect(form.ListView1->model()->index(1, 1));
     QTest::mouseDClick(form.ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
 
+    QVERIFY(seenModal);
     QCOMPARE(seenIndex, 1);
     QCOMPARE(seenUser, QStringLiteral("only user"));
     QCOMPARE(seenOwner, QString());
@@ -462,13 +464,14 @@ void TMainWindowTest::helpAndAboutOpenTheInstalledSite()
     bool shown = false;
     QTimer::singleShot(0, &about, [&] {
         shown = about.isVisible() && about.isModal();
-        QCOMPARE(about.windowTitle(), QStringLiteral("About"));
-        QVERIFY(about.LabelProduct->text() == "QorvelPDF" && about.LabelVersion->text() == "Davova v1.0.1");
         QTest::mouseClick(about.Label4, Qt::LeftButton);
         QTest::mouseClick(about.SpeedButtonOK, Qt::LeftButton);
     });
     QTest::mouseClick(form.LabelAbt, Qt::LeftButton);
     QVERIFY(shown);
+    QCOMPARE(about.windowTitle(), QStringLiteral("About"));
+    QCOMPARE(about.LabelProduct->text(), QStringLiteral("QorvelPDF"));
+    QCOMPARE(about.LabelVersion->text(), QStringLiteral("Davova v1.0.1"));
     QVERIFY(!about.isVisible());
     QCOMPARE(rig.Desktop.OpenedUrls.size(), 2);
     QCOMPARE(rig.Desktop.OpenedUrls[1], HomePageAddress());
