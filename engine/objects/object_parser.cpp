@@ -1,11 +1,8 @@
 // ParseObject: turns the first PDF value of a byte string into objects of the
 // store. The parser never raises to its caller; what it cannot read is a null.
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -64,19 +61,59 @@ std::int32_t TruncateToInt32(double value) {
   return static_cast<std::int32_t>(value);
 }
 
-// Value of a numeric token: short integers directly, everything else (long
-// integers, decimals) as decimal text with a bare point completed by zeros.
-double TokenValue(std::string_view token, bool intAlways) {
-  const bool hasPoint = token.find('.') != std::string_view::npos;
-  if (!hasPoint) {
-    if (intAlways || token.size() < 9) return TextToIntDef(token, 0);
+// A run of digits with at most one point, and where that point stands.
+struct TNumericToken {
+  std::string_view Text;
+  std::size_t Point;  // npos without a point
+};
+
+// TextToIntDef(token, 0) for a token shorter than nine bytes (an optional
+// minus sign and digits), which always fits: the common case, read without
+// the general helper's checks.
+std::int32_t ShortIntegerValue(std::string_view token) {
+  const bool negative = token.front() == '-';
+  if (negative) token.remove_prefix(1);
+  if (token.empty()) return 0;
+  std::int32_t value = 0;
+  for (char c : token) value = value * 10 + (c - '0');
+  return negative ? -value : value;
+}
+
+// Integer parts up to this many digits are read by DecimalValue.
+constexpr std::size_t MaxFastWholeDigits = 18;
+
+// ParseDecimal of a token with a point, for the common case of at most 18
+// integer digits: the same arithmetic (integer part plus the first nine
+// fraction digits over their power of ten, in extended precision, negated
+// for a minus sign) on the same exact operands, so the same double, without
+// re-validating a text whose shape the parser has already checked. A bare
+// point reads as "0." or ".0", as the completed token would.
+double DecimalValue(std::string_view token, std::size_t point) {
+  const bool negative = token.front() == '-';
+  std::uint64_t whole = 0;
+  for (std::size_t i = negative ? 1 : 0; i < point; ++i) whole = whole * 10 + (token[i] - '0');
+  const std::string_view fraction = token.substr(point + 1, 9);
+  std::uint64_t digits = 0;
+  long double scale = 1;
+  for (char c : fraction) {
+    digits = digits * 10 + (c - '0');
+    scale *= 10;
+  }
+  const long double value = static_cast<long double>(whole) + static_cast<long double>(digits) / scale;
+  return static_cast<double>(negative ? -value : value);
+}
+
+// Value of a numeric token: integers with TextToIntDef when short (or when
+// asked to), otherwise with ParseDecimal, a bare point completed by a zero.
+double TokenValue(std::string_view token, std::size_t point, bool intAlways) {
+  if (point == std::string_view::npos) {
+    if (token.size() < 9) return ShortIntegerValue(token);
+    if (intAlways) return TextToIntDef(token, 0);
     return ParseDecimal(token);
   }
-  if (token.front() != '.' && token.back() != '.') return ParseDecimal(token);
-  std::string completed;
-  if (token.front() == '.') completed += '0';
-  completed += token;
-  if (token.back() == '.') completed += '0';
+  if (point <= MaxFastWholeDigits) return DecimalValue(token, point);
+  std::string completed(token);
+  if (completed.back() == '.') completed += '0';
   return ParseDecimal(completed);
 }
 
@@ -149,7 +186,6 @@ std::string DecodeHex(std::string_view raw) {
 }
 
 std::string DecodeName(std::string_view raw) {
-  if (raw.find('#') == std::string_view::npos) return std::string(raw);
   std::string out;
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -184,16 +220,21 @@ class TPDFObjectParser {
     if (pos_ >= text_.size()) return nullptr;
     const std::size_t left = text_.size() - pos_;
     const char c = text_[pos_];
-    if (left >= 4 && c == '<' && text_[pos_ + 1] == '<') return ParseDictionary();
-    if (left >= 2 && c == '[') return ParseArray();
-    if (AtKeyword("true")) return store_.NewBoolean(true);
-    if (AtKeyword("false")) return store_.NewBoolean(false);
-    if (AtKeyword("null")) return store_.NewNull();
-    if (c == '-' || c == '.' || IsDigit(c)) return ParseNumberOrReference();
-    if (left >= 2 && c == '(') return ParseLiteralString();
-    if (left >= 2 && c == '<') return ParseHexString();
-    if (left >= 2 && c == '/') return ParseName();
-    return nullptr;
+    // Each kind of value has its own first bytes, so the first byte decides.
+    switch (c) {
+      case '<':
+        if (left >= 4 && text_[pos_ + 1] == '<') return ParseDictionary();
+        return left >= 2 ? ParseHexString() : nullptr;
+      case '[': return left >= 2 ? ParseArray() : nullptr;
+      case '(': return left >= 2 ? ParseLiteralString() : nullptr;
+      case '/': return left >= 2 ? ParseName() : nullptr;
+      case 't': return AtKeyword("true") ? store_.NewBoolean(true) : nullptr;
+      case 'f': return AtKeyword("false") ? store_.NewBoolean(false) : nullptr;
+      case 'n': return AtKeyword("null") ? store_.NewNull() : nullptr;
+      case '-':
+      case '.': return ParseNumberOrReference();
+      default: return IsDigit(c) ? ParseNumberOrReference() : nullptr;
+    }
   }
 
  private:
@@ -262,38 +303,41 @@ class TPDFObjectParser {
   // length instead of growing with nesting depth times length.
   void ReserveForReferences(TPDFArray& array) {
     if (pos_ >= text_.size() || text_[pos_] == ']') return;
-    const std::string_view rest = text_.substr(pos_ + 1);
-    const std::string_view span = rest.substr(0, rest.find_first_of("[]"));
-    const auto count = std::count(span.begin(), span.end(), 'R');
-    array.ReserveElements(static_cast<std::int32_t>(
-        std::min<std::ptrdiff_t>(count, std::numeric_limits<std::int32_t>::max())));
+    std::int32_t count = 0;
+    for (std::size_t i = pos_ + 1; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == ']' || c == '[') break;
+      if (c == 'R' && count < std::numeric_limits<std::int32_t>::max()) ++count;
+    }
+    array.ReserveElements(count);
   }
 
-  // A run of digits with at most one point, starting at the position.
-  std::string_view ReadNumericToken() {
+  // The numeric token starting at the position.
+  TNumericToken ReadNumericToken() {
     const std::size_t start = pos_;
-    bool point = text_[pos_] == '.';
+    std::size_t point = text_[pos_] == '.' ? 0 : std::string_view::npos;
     ++pos_;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
-      if (c == '.' && !point) {
-        point = true;
+      if (c == '.' && point == std::string_view::npos) {
+        point = pos_ - start;
       } else if (!IsDigit(c)) {
         break;
       }
       ++pos_;
     }
-    return text_.substr(start, pos_ - start);
+    return {text_.substr(start, pos_ - start), point};
   }
 
   TPDFObject* ParseNumberOrReference() {
-    const std::string_view first = ReadNumericToken();
-    const double firstValue = TokenValue(first, false);
-    if (first.find('.') != std::string_view::npos) return store_.NewNumber(firstValue);
+    const TNumericToken first = ReadNumericToken();
+    const double firstValue = TokenValue(first.Text, first.Point, false);
+    if (first.Point != std::string_view::npos) return store_.NewNumber(firstValue);
     const std::size_t afterFirst = pos_;
     SkipBlanks();
     if (pos_ < text_.size() && IsDigit(text_[pos_])) {
-      const double secondValue = TokenValue(ReadNumericToken(), true);
+      const TNumericToken second = ReadNumericToken();
+      const double secondValue = TokenValue(second.Text, second.Point, true);
       SkipBlanks();
       if (pos_ < text_.size() && text_[pos_] == 'R') {
         ++pos_;
@@ -345,9 +389,11 @@ class TPDFObjectParser {
   TPDFObject* ParseName() {
     const std::size_t start = pos_ + 1;
     std::size_t end = start;
-    while (end < text_.size() && !IsWhiteOrDelimiter(text_[end])) ++end;
+    bool escaped = false;
+    for (; end < text_.size() && !IsWhiteOrDelimiter(text_[end]); ++end) escaped |= text_[end] == '#';
     pos_ = end;
-    return store_.NewName(DecodeName(text_.substr(start, end - start)));
+    const std::string_view raw = text_.substr(start, end - start);
+    return store_.NewName(escaped ? DecodeName(raw) : std::string(raw));
   }
 
   TPDFStructure& store_;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine/objects/number_conversions.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
 
@@ -97,6 +100,38 @@ INSTANTIATE_TEST_SUITE_P(
                       TextFormCase{"[ 1 0 R 2 0 R ] 3", "[ 1 0 R 2 0 R ]", 15},
                       TextFormCase{"[5 1 0 R 6]", "[ 5 1 0 R 6 ]", All},
                       TextFormCase{"[1 %c\n 2]", "[ 1 2 ]", All}));
+
+// Numbers with a point have the value ParseDecimal gives the token (a bare
+// point completed by a zero), to the last bit, also where the parser reads
+// them without the helper.
+TEST(ParseObject, DecimalTokensHaveParseDecimalValues) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"3.14159", "3.14159"},
+      {"-.5", "-.5"},
+      {".25", "0.25"},
+      {"12.", "12.0"},
+      {".", "0.0"},
+      {"-.", "-.0"},
+      {"-0.0", "-0.0"},
+      {"0.1", "0.1"},
+      {"-2.7182818284590452", "-2.7182818284590452"},
+      {"123456789012345678.5", "123456789012345678.5"},
+      {"1234567890123456789.5", "1234567890123456789.5"},
+      {"99999999999999999999.5", "99999999999999999999.5"},
+      {"1234567.000000001", "1234567.000000001"},
+      // Extended precision decides the last bit here.
+      {"731005.982544642", "731005.982544642"},
+      {"-28120.268463978", "-28120.268463978"},
+  };
+  for (const auto& [token, decimal] : cases) {
+    TPDFStructure store;
+    const auto* number = PDFCast<TPDFNumeric>(store.ParseObject(token).Object);
+    ASSERT_NE(number, nullptr) << token;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(number->NumberValue()),
+              std::bit_cast<std::uint64_t>(ParseDecimal(decimal)))
+        << token << " parsed as " << number->NumberValue();
+  }
+}
 
 // Literal and hexadecimal strings and names: the decoded bytes.
 enum class LeafKind { Name, Literal, Hex };
