@@ -3,7 +3,7 @@
 // protected here must open in qpdf with the same key and decrypt there.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "engine/security/hex_bytes.h"
 #include "engine/security/opening.h"
@@ -41,9 +41,15 @@ protected:
 
     static std::string ReportedKey(const std::string& output)
     {
-        std::smatch match;
-        return std::regex_search(output, match, std::regex("Encryption key = ([0-9a-f]+)")) ? match[1].str()
-                                                                                            : "(none)";
+        const std::string label = "Encryption key = ";
+        std::size_t at = output.find(label);
+        if (at == std::string::npos)
+            return "(none)";
+        at += label.size();
+        std::size_t end = at;
+        while (end < output.size() && std::isxdigit(static_cast<unsigned char>(output[end])))
+            ++end;
+        return end > at ? output.substr(at, end - at) : "(none)";
     }
 
     std::vector<std::string> Scratch;
