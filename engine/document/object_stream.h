@@ -4,6 +4,8 @@
 #include <string>
 
 class TPDFArray;
+class TPDFDocument;
+class TPDFStream;
 
 // The decoded form of one object stream, built the first time an object in it
 // is needed; owned by the document, cached on the stream as its Attachment.
@@ -19,3 +21,12 @@ struct TPDFObjectStream {
   // The number of objects in the stream ("N").
   std::int32_t Count = 0;
 };
+
+// The decoded object stream of stream: its Attachment, or a new one that is
+// decoded now, attached and handed to the document's ObjectStreams.
+TPDFObjectStream& DecodedObjectStream(TPDFDocument& document, TPDFStream& stream);
+
+// "n g obj\r" followed by the bytes of object `objectNumber` at `index` of
+// the object stream; empty when the header does not list that object there.
+std::string ObjectStreamText(const TPDFObjectStream& objectStream, std::int32_t objectNumber,
+                             std::int32_t generation, std::int32_t index);

@@ -125,6 +125,7 @@ void TPDFDocument::Clear() {
   Slots.clear();
   slotIndex_.clear();
   FileBytes = std::string();
+  PageTree = std::make_unique<TPDFPageTree>();
   UserAuthenticated = false;
   OwnerAuthenticated = false;
   Encrypted = false;

@@ -9,6 +9,7 @@
 
 #include "engine/document/ind_obj.h"
 #include "engine/document/object_stream.h"
+#include "engine/document/page_tree.h"
 #include "engine/document/xref_entry.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
@@ -65,6 +66,9 @@ class TPDFDocument {
   TQPLSortedUniqueIntegerList SeenNumbers;
   std::vector<std::int32_t> SectionOffsets;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams;
+  // Built over the catalog's Pages dictionary by a load; without pages after
+  // Clear.
+  std::unique_ptr<TPDFPageTree> PageTree;
   std::u16string FileName;
 
   // Completes FetchObject for a slot that is not yet loaded or not yet plain:
