@@ -16,7 +16,6 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(328, 169);
 
     auto* logo = new QLabel(this);
     logo->setPixmap(QPixmap::fromImage(RenderAppImage(64)));
@@ -28,6 +27,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     LabelVersion->setObjectName(QStringLiteral("SubtitleLabel"));
     auto* blurb = new QLabel(QStringLiteral("Password-protects PDF files in batches."), this);
     blurb->setObjectName(QStringLiteral("NoteLabel"));
+    blurb->setWordWrap(true);
 
     // A long local address is shortened in the middle; the tooltip has it whole.
     const QString address = SiteAddress().toString();
@@ -63,6 +63,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(18, 16, 18, 14);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
+    setFixedSize(qMax(328, sizeHint().width()), qMax(169, sizeHint().height()));
 }
 
 void TForm4::Label4Click()

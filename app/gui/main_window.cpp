@@ -229,6 +229,7 @@ void TForm1::BuildStatusBar()
 {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setMinimumHeight(26);
     const QString texts[3] = {QStringLiteral("No file(s) selected."), QStringLiteral("0 File(s)."),
                               QStringLiteral("Encryption Method: Loading... ")};
     for (int panel = 0; panel < 3; ++panel) {
@@ -271,8 +272,9 @@ void TForm1::SetPanelText(int panel, const QString& text)
 
 void TForm1::PlaceProgressBar()
 {
-    QRect area = FPanels[2]->geometry();
-    ProgressBar1->setGeometry(area.adjusted(0, 3, -4, -3));
+    // Covers the encryption-method panel from its left edge to the end of the bar.
+    QRect panel = FPanels[2]->geometry();
+    ProgressBar1->setGeometry(panel.left(), 4, StatusBar1->width() - panel.left() - 6, StatusBar1->height() - 8);
     ProgressBar1->raise();
 }
 

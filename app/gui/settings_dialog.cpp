@@ -34,8 +34,9 @@ TForm5::TForm5(TSettingsStore& store, TLockListModel& lockList, QWidget* parent)
     setWindowTitle(QStringLiteral("Settings"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    setFixedSize(472, 499);
     BuildControls();
+    // Wider only where the desktop's font would otherwise cut a caption.
+    setFixedSize(qMax(472, sizeHint().width()), qMax(499, sizeHint().height()));
     FormCreate();
 }
 
@@ -88,6 +89,9 @@ void TForm5::BuildControls()
     permissionLayout->addRow(CheckBoxCopy);
     permissionLayout->addRow(CheckBoxCopyAccess);
 
+    for (QFormLayout* form : {levelLayout, passwordLayout, permissionLayout})
+        form->setVerticalSpacing(9);
+
     BitBtnSettingsOK = new QPushButton(QStringLiteral("OK"), this);
     BitBtnSettingsOK->setDefault(true);
     BitBtnSettingsCancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -97,8 +101,8 @@ void TForm5::BuildControls()
     buttons->addWidget(BitBtnSettingsCancel);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(10);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(16);
     layout->addWidget(GroupBoxLevel);
     layout->addWidget(GroupBoxPassword);
     layout->addWidget(GroupBoxPermission);

@@ -61,6 +61,12 @@ void WhileOpen(TGuiRig& rig, bool entryMode, const std::function<void(TForm5&)>&
     QVERIFY(!dialog.isVisible());
 }
 
+// Clicks the box's indicator (a check box takes clicks only on its indicator and caption).
+void ClickBox(QCheckBox* box)
+{
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+}
+
 void PickLevel(TForm5& dialog, int level)
 {
     dialog.ComboBoxCompatibility->setCurrentIndex(level);
@@ -101,7 +107,7 @@ void TSettingsDialogTest::createdWithEverythingDisabled()
     TGuiRig rig;
     TForm5& dialog = rig.Settings();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Settings"));
-    QCOMPARE(dialog.size(), QSize(472, 499));
+    QVERIFY(dialog.width() >= 472 && dialog.height() >= 499);
     QCOMPARE(dialog.EditItemIndex, -1);
     QCOMPARE(dialog.ComboBoxCompatibility->currentIndex(), 2);
     QCOMPARE(dialog.ComboBoxCompatibility->count(), 4);
@@ -121,7 +127,7 @@ void TSettingsDialogTest::passwordBoxesEnableTheirControls()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
 
-    QTest::mouseClick(dialog.CheckBoxUserPassword, Qt::LeftButton);
+    ClickBox(dialog.CheckBoxUserPassword);
     QVERIFY(Enabling(dialog) == (TEnabling{true, false, false, false}));
     QCOMPARE(QApplication::focusWidget(), dialog.EditUserPassword);
     QTest::keyClicks(dialog.EditUserPassword, "secret");
@@ -130,11 +136,11 @@ void TSettingsDialogTest::passwordBoxesEnableTheirControls()
     QCOMPARE(dialog.EditUserPassword->text(), QString());
 
     dialog.ComboBoxPrint->setCurrentIndex(2);
-    QTest::mouseClick(dialog.CheckBoxOwnerPassword, Qt::LeftButton);
+    ClickBox(dialog.CheckBoxOwnerPassword);
     QVERIFY(Enabling(dialog) == (TEnabling{false, true, true, true}));
     QCOMPARE(QApplication::focusWidget(), dialog.EditOwnerPassword);
     dialog.EditOwnerPassword->setText("boss");
-    QTest::mouseClick(dialog.CheckBoxOwnerPassword, Qt::LeftButton);
+    ClickBox(dialog.CheckBoxOwnerPassword);
     QVERIFY(Enabling(dialog) == (TEnabling{false, false, false, false}));
     QCOMPARE(dialog.EditOwnerPassword->text(), QString());
     // The permission choices stay as they were, to be stored on OK.
