@@ -22,7 +22,7 @@ public:
 
     void Walk(TPDFObject* value)
     {
-        if (value == nullptr || !Visited.insert(value).second)
+        if (value == nullptr || !CanHoldBytes(value->Kind()) || !Visited.insert(value).second)
             return;
         switch (value->Kind()) {
         case TPDFKind::Dictionary:
@@ -45,6 +45,12 @@ public:
     }
 
 private:
+    static bool CanHoldBytes(TPDFKind kind)
+    {
+        return kind == TPDFKind::Dictionary || kind == TPDFKind::Array || kind == TPDFKind::String
+            || kind == TPDFKind::Stream;
+    }
+
     void WalkDictionary(TPDFDictionary* dict)
     {
         for (std::int32_t i = 0; i < dict->EntryCount(); ++i)
