@@ -29,6 +29,14 @@ constexpr int MaxXRefStmDepth = 32;
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// The offset reported for a section that failed; the most negative offset
+// has no positive counterpart and is reported as the most positive one's
+// negation.
+std::int32_t FailedOffset(std::int32_t offset)
+{
+    return offset == std::numeric_limits<std::int32_t>::min() ? -std::numeric_limits<std::int32_t>::max() : -offset;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsLineBlank(char c) { return c == ' ' || c == '\n' || c == '\r'; }
@@ -178,30 +186,59 @@ std::int32_t TPDFXRefReader::LocateStartXRef() const
 bool TPDFXRefReader::ReadSection(std::int32_t offset) { return ReadChain(offset, 0); }
 
 // Reads a section and its "Prev" chain one section after the other, so a
-// long chain costs no stack. On failure every section of the chain read so
-// far is reported again, negated, the oldest first.
+// long chain costs no stack. A chain that reaches a section met before
+// ends there with that section's result; one that loops back into itself
+// ends as complete, since every section on the loop has been reported.
+// On failure every section raised by this chain is reported again,
+// negated, the oldest first.
 bool TPDFXRefReader::ReadChain(std::int32_t offset, int depth)
 {
-    std::vector<std::int32_t> chain;
+    std::vector<std::int32_t> raised;
+    std::vector<std::int64_t> started;
     bool ok = true;
     for (std::int32_t next = offset;;) {
-        if (!VisitedOffsets.insert(next).second)
+        if (const std::optional<bool> known = KnownChainResult(next)) {
+            ok = *known;
             break;
+        }
         RaiseSection(next);
-        chain.push_back(next);
+        raised.push_back(next);
         const TSectionResult section = ReadOneSection(next, depth);
+        if (section.Known) {
+            ok = section.KnownOk;
+            break;
+        }
         if (!section.Read) {
             ok = false;
             break;
         }
+        started.push_back(section.Start);
         if (!section.HasPrev)
             break;
         next = section.Prev;
     }
+    for (const std::int64_t start : started)
+        Sections[start] = ok ? TChainState::Read : TChainState::Failed;
     if (!ok)
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            RaiseSection(-*it);
+        for (auto it = raised.rbegin(); it != raised.rend(); ++it)
+            RaiseSection(FailedOffset(*it));
     return ok;
+}
+
+std::optional<bool> TPDFXRefReader::KnownChainResult(std::int32_t offset) const
+{
+    const auto named = SectionStarts.find(offset);
+    if (named == SectionStarts.end())
+        return std::nullopt;
+    return KnownSection(named->second).KnownOk;
+}
+
+TPDFXRefReader::TSectionResult TPDFXRefReader::KnownSection(std::int64_t start) const
+{
+    TSectionResult result;
+    result.Known = true;
+    result.KnownOk = Sections.at(start) != TChainState::Failed;
+    return result;
 }
 
 TPDFXRefReader::TSectionResult TPDFXRefReader::ReadOneSection(std::int32_t offset, int depth)
@@ -224,10 +261,15 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadOneSection(std::int32_t offse
     } else {
         return {};
     }
-    // Another offset naming a section already read: the chain loops.
-    if (!VisitedStarts.insert(start).second)
-        return {true, false, 0};
-    return stream ? ReadStreamSection(start) : ReadClassicTable(start, depth);
+    SectionStarts[offset] = start;
+    if (Sections.count(start))
+        return KnownSection(start);
+    Sections[start] = TChainState::Reading;
+    TSectionResult result = stream ? ReadStreamSection(start) : ReadClassicTable(start, depth);
+    result.Start = start;
+    if (!result.Read)
+        Sections[start] = TChainState::Failed;
+    return result;
 }
 
 TPDFXRefReader::TSectionResult TPDFXRefReader::ReadClassicTable(std::int64_t position, int depth)
@@ -248,9 +290,13 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadClassicTable(std::int64_t pos
     RaiseTrailer(trailer->WriteText());
     if (const TPDFNumeric* xrefStm = DirectNumber(*trailer, "XRefStm"); xrefStm && depth < MaxXRefStmDepth)
         ReadChain(xrefStm->IntegerValue(), depth + 1);
-    if (const TPDFNumeric* prev = DirectNumber(*trailer, "Prev"))
-        return {true, true, prev->IntegerValue()};
-    return {true, false, 0};
+    TSectionResult result;
+    result.Read = true;
+    if (const TPDFNumeric* prev = DirectNumber(*trailer, "Prev")) {
+        result.HasPrev = true;
+        result.Prev = prev->IntegerValue();
+    }
+    return result;
 }
 
 // Reads subsection headers and their entries from position; returns the
@@ -355,7 +401,11 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadStreamSection(std::int64_t po
     RaiseTrailer(dict->WriteText());
     const TPDFNumeric* prev = DirectNumber(*dict, "Prev");
     const std::int32_t prevOffset = prev ? prev->IntegerValue() : 0;
-    return {true, prevOffset > 0, prevOffset};
+    TSectionResult result;
+    result.Read = true;
+    result.HasPrev = prevOffset > 0;
+    result.Prev = prevOffset;
+    return result;
 }
 
 std::string TPDFXRefReader::DecodedStreamBytes(std::string_view body, std::int64_t bodyStart, TPDFStructure& store,

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,14 +65,25 @@ public:
     TSectionEvent OnSection;
 
 private:
-    // What reading one section found out.
+    // What reading one section found out. Known: the offset named a
+    // section met before, whose chain result (or, while that chain is still
+    // being read, success) is KnownOk; nothing was read.
     struct TSectionResult {
         bool Read = false;
         bool HasPrev = false;
         std::int32_t Prev = 0;
+        std::int64_t Start = 0;
+        bool Known = false;
+        bool KnownOk = false;
     };
 
+    // A section met during this read: its chain is being read, or was read
+    // with success or failure.
+    enum class TChainState { Reading, Read, Failed };
+
     bool ReadChain(std::int32_t offset, int depth);
+    std::optional<bool> KnownChainResult(std::int32_t offset) const;
+    TSectionResult KnownSection(std::int64_t start) const;
     TSectionResult ReadOneSection(std::int32_t offset, int depth);
     TSectionResult ReadClassicTable(std::int64_t position, int depth);
     TSectionResult ReadStreamSection(std::int64_t position);
@@ -90,8 +102,9 @@ private:
     void RaiseSection(std::int32_t offset);
 
     std::string_view Source;
-    // Offsets asked for and section starts already read, so that a
-    // looping "Prev"/"XRefStm" chain is followed only once.
-    std::set<std::int32_t> VisitedOffsets;
-    std::set<std::int64_t> VisitedStarts;
+    // Sections met so far, by the position after their keyword, and the
+    // offsets that named them, so that a looping "Prev"/"XRefStm" chain is
+    // followed only once.
+    std::map<std::int64_t, TChainState> Sections;
+    std::map<std::int32_t, std::int64_t> SectionStarts;
 };

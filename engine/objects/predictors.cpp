@@ -14,6 +14,8 @@ struct TRowLayout {
     std::int64_t BytesPerPixel;
     std::int64_t RowBytes;
     std::int64_t Stride;
+    // The row size does not fit in 64 bits: no row fits in any data.
+    bool Oversized;
 };
 
 TRowLayout LayoutOf(const TPDFDecodeParams& params)
@@ -26,10 +28,12 @@ TRowLayout LayoutOf(const TPDFDecodeParams& params)
         bpp = 1;
     if (png && bits == 4 && colors == 3)
         bpp = 2;
-    const std::int64_t rowBits = bits * colors * std::int64_t{params.Columns};
+    std::int64_t rowBits = 0;
+    if (__builtin_mul_overflow(bits * colors, std::int64_t{params.Columns}, &rowBits))
+        return {bpp, 0, 0, true};
     // Round up towards positive infinity, also for negative products.
     const std::int64_t rowBytes = rowBits / 8 + (rowBits % 8 > 0 ? 1 : 0);
-    return {bpp, rowBytes, png ? rowBytes + 1 : rowBytes};
+    return {bpp, rowBytes, png ? rowBytes + 1 : rowBytes, false};
 }
 
 std::uint8_t Paeth(int a, int b, int c)
@@ -75,6 +79,8 @@ void UndoRow(int type, std::uint8_t* row, const std::uint8_t* above, std::int64_
 std::string UndoPredictor(std::string data, const TPDFDecodeParams& params)
 {
     const TRowLayout layout = LayoutOf(params);
+    if (layout.Oversized)
+        return {};
     if (layout.Stride == 0)
         throw EPDFDecodeError("Predictor row stride is zero");
     if (layout.Stride < 0)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -346,6 +347,45 @@ TEST(XRefReaderTest, FailedXRefStmDoesNotFailTheTable)
     const std::vector<std::string> expected = {S(file.At("new")), E(3, 300, 0, 'n'), T("/Size 9 /XRefStm 999999"),
                                                S(999999), S(-999999)};
     EXPECT_EQ(log.Lines, expected);
+}
+
+TEST(XRefReaderTest, ReachingAFailedChainAgainFails)
+{
+    ChainFile file;
+    file.Add("stm", XRefStream("/Size 9 /W [1 2 1] /Index [5 1] /Prev 999999", "\x01\x01\x2C\x00"s));
+    file.Add("new", Table(3, 300, "/Size 9 /XRefStm @stm /Prev @stm "));
+    const std::string source = file.Build();
+    TPDFXRefReader reader(source);
+    EventLog log(reader);
+    EXPECT_FALSE(reader.ReadSection(file.At("new")));
+    const std::int32_t stm = file.At("stm");
+    const std::vector<std::string> expected = {
+        S(file.At("new")), E(3, 300, 0, 'n'), T("/Size 9 /XRefStm " + file.Text("stm") + " /Prev " + file.Text("stm")),
+        S(stm), E(5, 300, 0, 'n'), T("/Type /XRef /Length 4 /Size 9 /W [ 1 2 1 ] /Index [ 5 1 ] /Prev 999999"),
+        S(999999), S(-999999), S(-stm), S(-file.At("new"))};
+    EXPECT_EQ(log.Lines, expected);
+}
+
+TEST(XRefReaderTest, ExtremeOffsetsFailSafely)
+{
+    // Offsets below 10 read the window at the start of the file; the table
+    // stands well after it.
+    for (const std::string prev : {"-2147483648", "99999999999999999999", "2147483647", "-7"}) {
+        ChainFile file;
+        file.Add("pad", "%" + std::string(100, ' ') + "\n");
+        file.Add("new", Table(3, 300, "/Size 9 /XRefStm " + prev + " /Prev " + prev));
+        const std::string source = file.Build();
+        TPDFXRefReader reader(source);
+        EventLog log(reader);
+        EXPECT_FALSE(reader.ReadSection(file.At("new"))) << prev;
+        EXPECT_EQ(log.Lines.back(), S(-file.At("new"))) << prev;
+    }
+    const std::string source = "%PDF-1.4\n";
+    TPDFXRefReader reader(source);
+    EventLog log(reader);
+    EXPECT_FALSE(reader.ReadSection(std::numeric_limits<std::int32_t>::min()));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{S(std::numeric_limits<std::int32_t>::min()),
+                                                   S(-std::numeric_limits<std::int32_t>::max())}));
 }
 
 // --------------------------------------------- Cross-reference streams
