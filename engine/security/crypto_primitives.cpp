@@ -204,7 +204,7 @@ std::string AesDecryptString(const std::string& key, const std::string& data)
                                            [padding](char c) { return static_cast<unsigned char>(c) == padding; });
     if (!paddingChecks)
         return {};
-    plain.resize(plain.size() - padding);
+    plain.erase(plain.end() - padding, plain.end());
     return plain;
 }
 
