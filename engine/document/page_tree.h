@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class TPDFArray;
 class TPDFDictionary;
+class TPDFIndRef;
 class TPDFStream;
 class TPDFStructure;
 
@@ -46,10 +49,10 @@ class TPDFPageTree {
   TPDFDictionary* Root() const { return root_; }
 
  private:
-  TPDFDictionary* Walk(TPDFArray* kids, std::int32_t n, std::int32_t& counter,
-                       std::vector<const TPDFDictionary*>& path);
-  TPDFStream* NewIndirectStream(bool marked, TPDFArray*& referenceHolder);
-  TPDFArray* PrepareContentsArray(TPDFDictionary* page);
+  TPDFDictionary* Walk(TPDFArray* kids, std::int32_t n);
+  TPDFStream* NewContentStream(bool marked);
+  TPDFIndRef* MakeIndirect(TPDFStream* stream);
+  TPDFArray* ContentsArray(TPDFDictionary* page);
   void CollectContentStreams(TPDFArray* contents);
 
   TPDFDictionary* root_ = nullptr;
@@ -57,7 +60,11 @@ class TPDFPageTree {
   std::int32_t currentPage_ = 0;
   TPDFDictionary* currentPageDictionary_ = nullptr;
   TPDFDictionary* currentParent_ = nullptr;
-  std::vector<TPDFDictionary*> pageCache_;
+  // Pages found so far, by 0-based page index; only indexes below
+  // cacheLength_ (the page count when last asked) are used. A map, so that a
+  // hostile "Count" costs nothing until pages are actually found.
+  std::unordered_map<std::int32_t, TPDFDictionary*> pageCache_;
+  std::int32_t cacheLength_ = 0;
   std::vector<TPDFStream*> contentStreams_;
   std::int32_t editableStream_ = 0;
   bool pageReady_ = false;
