@@ -51,9 +51,11 @@ public:
     std::int32_t LocateStartXRef() const;
 
     // Reads the section at offset and every section it links to. True only
-    // when this section and its whole "Prev" chain were read. A chain that
-    // leads back to a section already read ends there, as complete.
-    // Errors raised while decoding a cross-reference stream pass through.
+    // when this section and its whole "Prev" chain were read. Each section
+    // is read once: a chain that loops back into itself ends there as
+    // complete, one that reaches a section read before takes that
+    // section's result. Errors raised while decoding a cross-reference
+    // stream pass through.
     bool ReadSection(std::int32_t offset);
 
     // The bytes [start, start + count) of the source, clipped to it: a
