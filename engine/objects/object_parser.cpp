@@ -1,7 +1,9 @@
 // ParseObject: turns the first PDF value of a byte string into objects of the
 // store. The parser never raises to its caller; what it cannot read is a null.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -303,13 +305,12 @@ class TPDFObjectParser {
   // length instead of growing with nesting depth times length.
   void ReserveForReferences(TPDFArray& array) {
     if (pos_ >= text_.size() || text_[pos_] == ']') return;
-    std::int32_t count = 0;
-    for (std::size_t i = pos_ + 1; i < text_.size(); ++i) {
-      const char c = text_[i];
-      if (c == ']' || c == '[') break;
-      if (c == 'R' && count < std::numeric_limits<std::int32_t>::max()) ++count;
-    }
-    array.ReserveElements(count);
+    std::string_view span = text_.substr(pos_ + 1);
+    span = span.substr(0, span.find(']'));
+    span = span.substr(0, span.find('['));
+    const auto count = std::count(span.begin(), span.end(), 'R');
+    array.ReserveElements(static_cast<std::int32_t>(
+        std::min<std::ptrdiff_t>(count, std::numeric_limits<std::int32_t>::max())));
   }
 
   // The numeric token starting at the position.
