@@ -17,6 +17,9 @@ void AppendHexByte(std::string& out, unsigned char byte) {
   out += UpperHexDigits[byte & 0x0F];
 }
 
+// Magnitude from which AppendPdfNumber switches to its general format.
+constexpr double LargestFixedNumber = 1e18;
+
 void AppendDecimal(std::string& out, std::int32_t value) {
   char digits[16];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -105,6 +108,17 @@ std::int32_t TPDFNumeric::IntegerValue() const {
 }
 
 void TPDFNumeric::AppendTextAt(std::string& out, int) const {
+  // PDF syntax has no exponent: a value too large for the fixed format
+  // ("1E19") would split into a number and a stray token that ends the
+  // enclosing array or dictionary when read back, so it is written as its
+  // whole digits.
+  if (std::isfinite(value_) && std::fabs(value_) >= LargestFixedNumber) {
+    char digits[320];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value_,
+                                      std::chars_format::fixed, 0);
+    out.append(digits, result.ptr);
+    return;
+  }
   AppendPdfNumber(out, Store()->NumberDecimals(), value_);
 }
 
