@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds everything once with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite.
+# UndefinedBehaviorSanitizer, and runs the whole test suite; then builds the
+# fuzz targets with clang in a build of their own and runs each briefly.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 sh "$here/scripts/setup.sh"
@@ -12,3 +13,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 1500
+
+fuzz="$here/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDAVOVA_FUZZ=ON -DDAVOVA_TESTS=OFF -DDAVOVA_GUI=OFF -DDAVOVA_BENCH=OFF >/dev/null
+cmake --build "$fuzz" --target davova_fuzzers
+ctest --test-dir "$fuzz" -L fuzz-smoke --output-on-failure -j "$(nproc)"
