@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+class DErezaZOZStream;
+class TPDFDocument;
+
+// Writing a document as a complete new PDF file: the header, every indirect
+// object in slot order (a protected document's objects encrypted one at a
+// time on their way out), one classic cross-reference table covering every
+// number from 0, the trailer, "startxref" and "%%EOF". Objects that lived in
+// object streams are written as ordinary objects; the object streams
+// themselves become free entries.
+
+// Writes the document at the stream's current position and rebuilds the
+// document's Entries to describe what was written. False when writing or
+// serialising failed part-way (what was written stays in the stream) or an
+// offset would not fit the table's 32-bit signed field. Never throws.
+bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream);
+
+// Writes the document into a new temporary file beside fileName and, only
+// once it is complete and flushed to disk, renames it over fileName. On any
+// failure the temporary file is removed and whatever was at fileName is left
+// untouched. Never throws.
+bool WriteToFile(TPDFDocument& document, const std::u16string& fileName);
