@@ -1,0 +1,219 @@
+#include "engine/engine_facade.h"
+
+#include <exception>
+
+#include "engine/blank_document.h"
+#include "engine/document/document_loader.h"
+#include "engine/document/pdf_document.h"
+#include "engine/document_info.h"
+#include "engine/engine_version.h"
+#include "engine/objects/text_conversions.h"
+#include "engine/objects/wide_file_stream.h"
+#include "engine/security/opening.h"
+#include "engine/security/protection.h"
+#include "engine/writer/document_writer.h"
+
+namespace {
+
+constexpr int32_t HandleIndexMask = 0x07FFFFFF;
+
+// Read access for the loader; other writers are refused by the mode's
+// sharing bits.
+constexpr std::uint16_t ModeReadDenyWrite = 0x20;
+
+std::u16string Identification()
+{
+    return Utf8ToText(EngineIdentification());
+}
+
+} // namespace
+
+// The instance must never be without a document: should the blank one fail
+// to build, an empty document takes its place.
+DErezaZOZ::DErezaZOZ()
+{
+    std::unique_ptr<TPDFDocument> blank = NewBlankDocument();
+    if (!blank)
+        blank = std::make_unique<TPDFDocument>();
+    FDocuments.push_back(std::move(blank));
+    Select(FDocuments.back().get());
+    MakePageCurrent(1);
+}
+
+DErezaZOZ::~DErezaZOZ() = default;
+
+std::unique_ptr<TPDFDocument> DErezaZOZ::NewBlankDocument() const
+{
+    try {
+        auto document = std::make_unique<TPDFDocument>();
+        InitBlank(*document);
+        SetInfo(*document, "Producer", Identification(), false);
+        SetInfo(*document, "Creator", Identification(), false);
+        SetInfo(*document, "CreationDate", BytesToText(PDFDateNow()), false);
+        SetInfo(*document, "ModDate", BytesToText(PDFDateNow()), false);
+        return document;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+int32_t DErezaZOZ::ObjectHandle(TPDFDocument* document)
+{
+    if (document == nullptr)
+        return 0;
+    for (size_t i = 0; i < FHandles.size(); ++i) {
+        if (FHandles[i] == document)
+            return HandleBase + static_cast<int32_t>(i);
+    }
+    FHandles.push_back(document);
+    return HandleBase + static_cast<int32_t>(FHandles.size() - 1);
+}
+
+TPDFDocument* DErezaZOZ::LookupDocument(int32_t handle) const
+{
+    if ((handle & HandleBase) != HandleBase)
+        return nullptr;
+    const auto index = static_cast<size_t>(handle & HandleIndexMask);
+    return index < FHandles.size() ? FHandles[index] : nullptr;
+}
+
+int32_t DErezaZOZ::IndexOf(const TPDFDocument* document) const
+{
+    for (size_t i = 0; i < FDocuments.size(); ++i) {
+        if (FDocuments[i].get() == document)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void DErezaZOZ::Select(TPDFDocument* document)
+{
+    FSelected = document;
+    ObjectHandle(document);
+}
+
+int32_t DErezaZOZ::UseDocument(int32_t handle)
+{
+    TPDFDocument* document = LookupDocument(handle);
+    if (document == nullptr || IndexOf(document) < 0)
+        return 0;
+    FSelected = document;
+    return 1;
+}
+
+int32_t DErezaZOZ::CurrentDocument()
+{
+    return ObjectHandle(FSelected);
+}
+
+int32_t DErezaZOZ::MakePageCurrent(int32_t n)
+{
+    try {
+        FSelected->PageTree->SetCurrentPage(n);
+        return FSelected->PageTree->CurrentPage() == n ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::AddBlankDocument()
+{
+    SetLastError(PDF_ERROR_NONE);
+    try {
+        std::unique_ptr<TPDFDocument> blank = NewBlankDocument();
+        if (!blank)
+            return 0;
+        FDocuments.push_back(std::move(blank));
+        TPDFDocument* document = FDocuments.back().get();
+        Select(document);
+        MakePageCurrent(1);
+        return ObjectHandle(document);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::DiscardDocument(int32_t handle)
+{
+    TPDFDocument* document = LookupDocument(handle);
+    const int32_t index = IndexOf(document);
+    if (document == nullptr || index < 0)
+        return 0;
+    if (FDocuments.size() == 1 && AddBlankDocument() == 0)
+        return 0;
+    if (FSelected == document)
+        Select(FDocuments[static_cast<size_t>(index == 0 ? 1 : index - 1)].get());
+    FHandles[static_cast<size_t>(handle & HandleIndexMask)] = nullptr;
+    FDocuments.erase(FDocuments.begin() + index);
+    return 1;
+}
+
+int32_t DErezaZOZ::LoadDocumentFile(const std::u16string& fileName, const std::u16string& password)
+{
+    try {
+        if (!WideFileExists(fileName))
+            return 0;
+        std::unique_ptr<DErezaZOZWideFileStream> stream = OpenWideFileStream(fileName, ModeReadDenyWrite);
+        if (LoadDocumentStream(*stream, password) == 0)
+            return 0;
+        FSelected->FileName = fileName;
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password)
+{
+    SetLastError(PDF_ERROR_NONE);
+    try {
+        auto document = std::make_unique<TPDFDocument>();
+        const int result = ReadFromStream(*document, stream, password);
+        if (result != LoadOk) {
+            SetLastError(result == LoadBadPassword ? PDF_ERROR_BAD_PASSWORD : PDF_ERROR_NOT_A_PDF);
+            return 0;
+        }
+        FDocuments.push_back(std::move(document));
+        Select(FDocuments.back().get());
+        return 1;
+    } catch (const std::exception&) {
+        SetLastError(PDF_ERROR_NOT_A_PDF);
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::IsProtected()
+{
+    try {
+        return ::IsProtected(*FSelected) & ~0x80;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::CountPages()
+{
+    try {
+        return FSelected->PageTree->PageTotal();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::SaveDocumentFile(const std::u16string& fileName)
+{
+    SetLastError(PDF_ERROR_NONE);
+    SetInfo(*FSelected, "ModDate", BytesToText(PDFDateNow()), false);
+    return WriteToFile(*FSelected, fileName) ? 1 : 0;
+}
+
+bool DErezaZOZ::ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
+                                int32_t strength, int32_t groupA, int32_t groupB)
+{
+    if (strength == 2)
+        FSelected->SetVersion("1.6");
+    else if (strength == 3)
+        FSelected->SetVersion("1.7");
+    return SetSecurity(*FSelected, ownerPassword, userPassword, strength, static_cast<std::uint8_t>(groupA),
+                       static_cast<std::uint8_t>(groupB));
+}

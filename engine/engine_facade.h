@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine_interface.h"
+
+class TPDFDocument;
+
+// The PDF engine's entry point: owns the open documents, keeps one of them
+// selected, hands out numeric handles for them and carries out the engine
+// operations on the selected document. An instance always holds at least one
+// document: it starts with a blank one, and removing the last document puts
+// a new blank one in its place. No operation lets an exception escape.
+class DErezaZOZ : public TPDFEngine {
+public:
+    // Handles are HandleBase + the index into the handle table; 0 is none.
+    static constexpr int32_t HandleBase = 0x58000000;
+
+    DErezaZOZ();
+    ~DErezaZOZ() override;
+    DErezaZOZ(const DErezaZOZ&) = delete;
+    DErezaZOZ& operator=(const DErezaZOZ&) = delete;
+
+    int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) override;
+    int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) override;
+    int32_t IsProtected() override;
+    int32_t CountPages() override;
+    int32_t SaveDocumentFile(const std::u16string& fileName) override;
+    int32_t CurrentDocument() override;
+    int32_t DiscardDocument(int32_t handle) override;
+    int32_t AddBlankDocument() override;
+    int32_t UseDocument(int32_t handle) override;
+
+    // 1 when page n of the selected document became its current page.
+    int32_t MakePageCurrent(int32_t n);
+    // The handle of document, appended to the handle table on first use; 0
+    // for none.
+    int32_t ObjectHandle(TPDFDocument* document);
+    // The open document the handle names, or nullptr (also for the handle
+    // of a document that has been discarded).
+    TPDFDocument* LookupDocument(int32_t handle) const;
+    // The selected document.
+    TPDFDocument& SelectedDocument() { return *FSelected; }
+    int32_t DocumentCount() const { return static_cast<int32_t>(FDocuments.size()); }
+
+protected:
+    bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword, int32_t strength,
+                         int32_t groupA, int32_t groupB) override;
+
+private:
+    // A new blank document with its information entries, or nullptr.
+    std::unique_ptr<TPDFDocument> NewBlankDocument() const;
+    void Select(TPDFDocument* document);
+    int32_t IndexOf(const TPDFDocument* document) const;
+
+    std::vector<std::unique_ptr<TPDFDocument>> FDocuments;
+    TPDFDocument* FSelected = nullptr;
+    // Entries are never removed or reordered, so handles keep their numbers;
+    // a discarded document's entry is cleared.
+    std::vector<TPDFDocument*> FHandles;
+};
+
+// The engine class the application instantiates.
+class DErezaZOZ0816 : public DErezaZOZ {
+};
