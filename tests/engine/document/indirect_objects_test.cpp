@@ -270,7 +270,7 @@ TEST(ObjectStream, IsDecodedOnceAndServesEveryObject) {
   EXPECT_EQ(document.ObjectStreams.size(), 1u);
   EXPECT_EQ(PDFCast<TPDFStream>(Fetch(document, 10))->Attachment(), decoded);
   EXPECT_EQ(PDFCast<TPDFDictionary>(Fetch(document, 11))->GetInteger("V", 0), 11);
-  EXPECT_EQ(PDFCast<TPDFString>(Fetch(document, 12))->StringBytes(), "twelve");
+  EXPECT_EQ(StringAt(document, 12), "twelve");
   EXPECT_EQ(PDFCast<TPDFNumeric>(Fetch(document, 14))->IntegerValue(), 14);
   EXPECT_TRUE(document.FindObject(12)->Plain);
 }
@@ -290,7 +290,7 @@ TEST(ObjectStream, AnEntryTheHeaderDoesNotConfirmLoadsNull) {
     ASSERT_NE(object, nullptr) << n;
     EXPECT_TRUE(object->Is(TPDFKind::Null)) << n;
   }
-  EXPECT_EQ(PDFCast<TPDFString>(Fetch(document, 12))->StringBytes(), "twelve");
+  EXPECT_EQ(StringAt(document, 12), "twelve");
 }
 
 TEST(ObjectStream, ContainersInACycleLoadNull) {

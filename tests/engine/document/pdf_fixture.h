@@ -99,8 +99,10 @@ class TPdfFixture {
     return End(lastXRef_);
   }
   // An unfiltered cross-reference stream object (W [1 4 2]) listing the
-  // entries, with itself as one more type 1 entry.
-  TPdfFixture& XRefStream(int number, std::vector<TStreamEntry> entries, std::string_view trailer) {
+  // entries, with itself as one more type 1 entry; withEnd adds "startxref"
+  // pointing at it.
+  TPdfFixture& XRefStream(int number, std::vector<TStreamEntry> entries, std::string_view trailer,
+                          bool withEnd = true) {
     lastXRef_ = Size();
     entries.push_back({number, 1, lastXRef_, 0});
     std::string data;
@@ -117,7 +119,7 @@ class TPdfFixture {
     Stream(number, "/Type /XRef /W [1 4 2] /Index [" + index + "] /Size " + std::to_string(size) + ' ' +
                        std::string(trailer),
            data);
-    return End(lastXRef_);
+    return withEnd ? End(lastXRef_) : *this;
   }
 
   // "startxref", the offset and "%%EOF".
@@ -170,4 +172,10 @@ inline TPdfFixture OnePageFixture(std::string_view header = "%PDF-1.4\n") {
 inline TPDFObject* Fetch(TPDFDocument& document, int number) {
   TPDFIndObj* slot = document.FindObject(number);
   return slot ? slot->FetchObject() : nullptr;
+}
+
+// The bytes of object n when it is a string, else a text saying it is not.
+inline std::string StringAt(TPDFDocument& document, int number) {
+  const auto* string = PDFCast<TPDFString>(Fetch(document, number));
+  return string ? string->StringBytes() : "<not a string>";
 }
