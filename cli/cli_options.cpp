@@ -1,0 +1,172 @@
+#include "cli/cli_options.h"
+
+#include <string_view>
+
+#include "engine/objects/text_conversions.h"
+
+const char* const CLI_USAGE =
+    "usage: davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
+    "                   [--level 0|1|2|3] [--print none|low|high]\n"
+    "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
+    "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json] FILE...\n"
+    "\n"
+    "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
+    "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
+    "password (to lift restrictions). Levels: 0 = 40-bit RC4, 1 = 128-bit RC4,\n"
+    "2 = 128-bit AES (default), 3 = 256-bit AES. Nothing is allowed unless granted:\n"
+    "--print, --change, --copy (copying), --copy-access (copying for accessibility).\n"
+    "--from-settings starts from the desktop program's settings (permissions, level,\n"
+    "default passwords); options given override them.\n"
+    "Passwords on the command line are visible to other users of this machine:\n"
+    "--user-file/--owner-file read the first line of F (\"-\" = standard input).\n"
+    "Exit status: 0 all files locked, 1 some failed, 2 usage or settings error.\n";
+
+namespace {
+
+const char* const PRINT_WORDS[] = {"none", "low", "high"};
+const char* const CHANGE_WORDS[] = {"none", "assembly", "forms", "comments", "all"};
+
+template <size_t N>
+std::optional<int> WordPosition(std::string_view word, const char* const (&words)[N])
+{
+    for (size_t i = 0; i < N; ++i) {
+        if (word == words[i])
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+class TArgumentReader {
+public:
+    TArgumentReader(const std::vector<std::string>& arguments, TCliParse& parse)
+        : FArguments(arguments), FParse(parse)
+    {
+    }
+
+    void ReadAll();
+
+private:
+    bool ReadOption(std::string_view name, const std::optional<std::string>& attached);
+    bool ReadValueOption(std::string_view name, const std::string& value);
+    // The value of an option that takes one: attached with "=" or the next
+    // argument.
+    std::optional<std::string> TakeValue(std::string_view name, const std::optional<std::string>& attached);
+    void Fail(const std::string& error)
+    {
+        if (FParse.Error.empty())
+            FParse.Error = error;
+    }
+
+    const std::vector<std::string>& FArguments;
+    TCliParse& FParse;
+    size_t FNext = 0;
+};
+
+void TArgumentReader::ReadAll()
+{
+    bool optionsEnded = false;
+    while (FNext < FArguments.size() && FParse.Ok()) {
+        const std::string& argument = FArguments[FNext++];
+        if (optionsEnded || argument == "-" || argument.rfind("-", 0) != 0) {
+            FParse.Options.Files.push_back(Utf8ToText(argument));
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else {
+            const size_t equals = argument.find('=');
+            const std::optional<std::string> attached =
+                equals == std::string::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
+            if (!ReadOption(std::string_view(argument).substr(0, equals), attached))
+                Fail("unknown option " + argument);
+        }
+    }
+}
+
+bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std::string>& attached)
+{
+    TCliOptions& options = FParse.Options;
+    bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
+                              &options.Json, &options.Help,       &options.Version};
+    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings",
+                                       "--json", "--help",        "--version"};
+    for (size_t i = 0; i < std::size(switchNames); ++i) {
+        if (name == switchNames[i]) {
+            if (attached)
+                Fail(std::string(name) + " takes no value");
+            *switches[i] = true;
+            return true;
+        }
+    }
+    const char* const valueNames[] = {"--user",  "--user-file", "--owner",  "--owner-file", "--level",
+                                      "--print", "--change",    "--output", "--suffix"};
+    for (const char* valueName : valueNames) {
+        if (name == valueName) {
+            if (const std::optional<std::string> value = TakeValue(name, attached))
+                return ReadValueOption(name, *value);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> TArgumentReader::TakeValue(std::string_view name,
+                                                      const std::optional<std::string>& attached)
+{
+    if (attached)
+        return attached;
+    if (FNext < FArguments.size())
+        return FArguments[FNext++];
+    Fail(std::string(name) + " needs a value");
+    return std::nullopt;
+}
+
+bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& value)
+{
+    TCliOptions& options = FParse.Options;
+    if (name == "--user")
+        options.UserPassword = Utf8ToText(value);
+    else if (name == "--user-file")
+        options.UserPasswordFile = value;
+    else if (name == "--owner")
+        options.OwnerPassword = Utf8ToText(value);
+    else if (name == "--owner-file")
+        options.OwnerPasswordFile = value;
+    else if (name == "--output")
+        options.OutputFolder = Utf8ToText(value);
+    else if (name == "--suffix")
+        options.Suffix = Utf8ToText(value);
+    else if (name == "--level") {
+        if (value.size() != 1 || value[0] < '0' || value[0] > '3')
+            Fail("--level takes 0, 1, 2 or 3");
+        else
+            options.Level = value[0] - '0';
+    } else if (name == "--print") {
+        options.PrintPosition = WordPosition(value, PRINT_WORDS);
+        if (!options.PrintPosition)
+            Fail("--print takes none, low or high");
+    } else if (name == "--change") {
+        options.ChangePosition = WordPosition(value, CHANGE_WORDS);
+        if (!options.ChangePosition)
+            Fail("--change takes none, assembly, forms, comments or all");
+    }
+    return true;
+}
+
+} // namespace
+
+TCliParse ParseCliOptions(const std::vector<std::string>& arguments)
+{
+    TCliParse parse;
+    TArgumentReader(arguments, parse).ReadAll();
+    TCliOptions& options = parse.Options;
+    if (!parse.Ok() || options.Help || options.Version)
+        return parse;
+    if (options.UserPassword && options.UserPasswordFile)
+        parse.Error = "give --user or --user-file, not both";
+    else if (options.OwnerPassword && options.OwnerPasswordFile)
+        parse.Error = "give --owner or --owner-file, not both";
+    else if (options.UserPasswordFile == "-" && options.OwnerPasswordFile == "-")
+        parse.Error = "only one of --user-file and --owner-file can read standard input";
+    else if (options.Files.empty())
+        parse.Error = "no FILE given";
+    return parse;
+}

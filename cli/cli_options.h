@@ -1,0 +1,40 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asks for. Texts are UTF-16 as the engine and the
+// locking job take them; an option that was not given is empty (nullopt).
+struct TCliOptions {
+    std::optional<std::u16string> UserPassword;
+    std::optional<std::string> UserPasswordFile;
+    std::optional<std::u16string> OwnerPassword;
+    std::optional<std::string> OwnerPasswordFile;
+    std::optional<int> Level;
+    // Position in the settings dialog's lists: print none/low/high (0-2),
+    // change none/assembly/forms/comments/all (0-4).
+    std::optional<int> PrintPosition;
+    std::optional<int> ChangePosition;
+    bool Copy = false;
+    bool CopyAccess = false;
+    std::optional<std::u16string> OutputFolder;
+    std::optional<std::u16string> Suffix;
+    bool FromSettings = false;
+    bool Json = false;
+    bool Help = false;
+    bool Version = false;
+    std::vector<std::u16string> Files;
+};
+
+// The options, or an error text naming what is wrong. "--help" and
+// "--version" need no files.
+struct TCliParse {
+    TCliOptions Options;
+    std::string Error;
+    bool Ok() const { return Error.empty(); }
+};
+TCliParse ParseCliOptions(const std::vector<std::string>& arguments);
+
+extern const char* const CLI_USAGE;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <iosfwd>
+
+#include "app/settings_store.h"
+#include "cli/cli_options.h"
+#include "engine/engine_interface.h"
+
+// Where the locker reads and writes its text.
+struct TCliStreams {
+    std::istream& In;
+    std::ostream& Out;
+    std::ostream& Err;
+    // Show a progress line on Err (it is a terminal).
+    bool Progress = false;
+};
+
+// Exit statuses.
+constexpr int EXIT_ALL_LOCKED = 0;
+constexpr int EXIT_SOME_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// Fills a lock list from options.Files the way the desktop program's file
+// list does (files that do not load with an empty password or carry
+// encryption already are refused, the others take their page count) and runs
+// the locking job on it. userSettings is opened only with --from-settings.
+// Returns one of the exit statuses.
+int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
+                   TCliStreams& streams);
