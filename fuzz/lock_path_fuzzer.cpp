@@ -1,0 +1,81 @@
+// The locking road over arbitrary file bytes: load with the empty password,
+// protect at each of the four levels, stamp the modification date, write,
+// and load the written bytes again with the user and with the owner
+// password. Whatever loads must lock, and what was written must load with
+// the same page count.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/document/pdf_document.h"
+#include "engine/document_info.h"
+#include "engine/engine_facade.h"
+#include "engine/objects/decode_limit.h"
+#include "engine/objects/memory_stream.h"
+#include "engine/writer/document_writer.h"
+
+namespace {
+
+const std::u16string UserPassword = u"u";
+const std::u16string OwnerPassword = u"o";
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::u16string AsciiText(const std::string& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The protected document written at level, as the facade's save would write
+// it (without going through a file).
+std::string LockedBytes(const std::string& file, std::int32_t level, std::int32_t permissions) {
+  DErezaZOZ0816 engine;
+  DErezaZOZMemoryStream source(file);
+  Require(engine.LoadDocumentStream(source, u"") == 1);
+  Require(engine.ProtectDocument(OwnerPassword, UserPassword, level, permissions) == 1);
+  TPDFDocument& document = engine.SelectedDocument();
+  SetInfo(document, "ModDate", AsciiText(PDFDateNow()), false);
+  DErezaZOZMemoryStream output;
+  Require(WriteToStream(document, output));
+  return output.Bytes();
+}
+
+void RequireOpens(const std::string& locked, const std::u16string& password, std::int32_t pages) {
+  DErezaZOZ0816 engine;
+  DErezaZOZMemoryStream stream(locked);
+  Require(engine.LoadDocumentStream(stream, password) == 1);
+  Require(engine.IsProtected() == 1);
+  Require(engine.CountPages() == pages);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetDecodedSizeLimit(std::size_t{64} << 20);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string file(reinterpret_cast<const char*>(data), size);
+  std::int32_t pages = 0;
+  {
+    DErezaZOZ0816 engine;
+    DErezaZOZMemoryStream source(file);
+    if (engine.LoadDocumentStream(source, u"") != 1 || engine.IsProtected() != 0) return 0;
+    pages = engine.CountPages();
+  }
+  // A different mix of permissions at each level.
+  const std::int32_t permissions[] = {
+      TPDFEngine::MakePermissionSet(0, 0, 0, 0, 0, 0, 0, 0),
+      TPDFEngine::MakePermissionSet(1, 1, 0, 0, 1, 1, 0, 0),
+      TPDFEngine::MakePermissionSet(1, 0, 1, 1, 0, 1, 1, 1),
+      TPDFEngine::MakePermissionSet(1, 1, 1, 1, 1, 1, 1, 1),
+  };
+  for (std::int32_t level = 0; level < 4; ++level) {
+    const std::string locked = LockedBytes(file, level, permissions[level]);
+    RequireOpens(locked, UserPassword, pages);
+    RequireOpens(locked, OwnerPassword, pages);
+  }
+  return 0;
+}
