@@ -1,0 +1,270 @@
+// Locking must never lose data: when an output cannot be written (read-only
+// folder, a directory in the target's place, a full disk, even with the
+// output path equal to the source), every source stays byte for byte as it
+// was, no partial or temporary file is left behind, and davova-lock names
+// the reason.
+
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Corpus = DAVOVA_CORPUS_DIR;
+const fs::path LockProgram = fs::path(DAVOVA_BINARY_DIR) / "davova-lock";
+constexpr char NotWritten[] = "output could not be written";
+constexpr char NotPdf[] = "not a PDF or damaged beyond repair";
+// The uid and gid of "nobody", which read-only permissions apply to.
+constexpr uid_t Nobody = 65534;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How a run of davova-lock is constrained.
+struct TRunLimits {
+  bool AsNobody = false;        // drop root, so that permissions apply
+  rlim_t MaxFileBytes = 0;      // RLIMIT_FSIZE when not 0 (a disk that fills up)
+};
+
+struct TRunResult {
+  int ExitStatus = -1;
+  std::string Output;
+};
+
+// Runs davova-lock with args, collecting its standard output.
+TRunResult RunLock(const std::vector<std::string>& args, const TRunLimits& limits) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    if (limits.MaxFileBytes != 0) {
+      // Writes past the limit then fail with EFBIG instead of killing the
+      // process, as writes to a full disk fail with ENOSPC.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{limits.MaxFileBytes, limits.MaxFileBytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.AsNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+      _exit(126);
+    }
+    std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  TRunResult result;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.Output.append(buffer, got);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The value of "key" in one JSON line of davova-lock (strings and null).
+std::string JsonValue(const std::string& line, const std::string& key) {
+  const std::string prefix = "\"" + key + "\":";
+  const std::size_t at = line.find(prefix);
+  if (at == std::string::npos) return "<missing>";
+  const std::size_t start = at + prefix.size();
+  if (line.compare(start, 4, "null") == 0) return "null";
+  const std::size_t end = line.find('"', start + 1);
+  return line.substr(start + 1, end - start - 1);
+}
+
+// What davova-lock reported for each source file name: "Locked!" or the
+// reason of the failure.
+std::map<std::string, std::string> Outcomes(const std::string& output) {
+  std::map<std::string, std::string> outcomes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string file = fs::path(JsonValue(line, "file")).filename().string();
+    const std::string status = JsonValue(line, "status");
+    outcomes[file] = status == "Locked!" ? status : JsonValue(line, "reason");
+  }
+  return outcomes;
+}
+
+std::set<std::string> FolderEntries(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class NothingLost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    Root = fs::path(DAVOVA_BINARY_DIR) / "nothing-lost" / name;
+    Unmount();
+    fs::remove_all(Root);
+    fs::create_directories(Root / "src");
+    fs::create_directories(Root / "out");
+    for (const char* name : {"gv-spam.pdf", "camlpdf-hello.pdf", "gropdf-mom.pdf", "text.pdf"}) {
+      AddSource(Root / "src", name);
+    }
+    // Readable by everyone, for the runs that drop root.
+    fs::permissions(Root.parent_path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+
+  void TearDown() override {
+    for (const auto& [path, bytes] : Sources) {
+      EXPECT_EQ(ReadFile(path), bytes) << path << " changed";
+    }
+    Unmount();
+    if (fs::exists(Root / "out")) fs::permissions(Root / "out", fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  void AddSource(const fs::path& folder, const std::string& name) {
+    fs::copy_file(Corpus / name, folder / name, fs::copy_options::overwrite_existing);
+    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+    Sources[folder / name] = ReadFile(Corpus / name);
+  }
+
+  std::vector<std::string> SourceArgs(const fs::path& folder) const {
+    std::vector<std::string> args;
+    for (const auto& [path, bytes] : Sources) {
+      if (path.parent_path() == folder) args.push_back(path.string());
+    }
+    return args;
+  }
+
+  TRunResult Lock(const fs::path& output, const std::vector<std::string>& extra, const TRunLimits& limits) {
+    std::vector<std::string> args{"--json", "--user", "u", "--owner", "o", "--output", output.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return RunLock(args, limits);
+  }
+
+  // A small tmpfs at folder when this process may mount one.
+  bool MountSmallDisk(const fs::path& folder, const std::string& size) {
+    const std::string options = "size=" + size + ",mode=0755";
+    Mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0 ? folder : fs::path();
+    return !Mounted.empty();
+  }
+
+  void Unmount() {
+    if (!Mounted.empty()) umount(Mounted.c_str());
+    Mounted.clear();
+  }
+
+  fs::path Root;
+  fs::path Mounted;
+  std::map<fs::path, std::string> Sources;
+};
+
+TEST_F(NothingLost, ReadOnlyOutputFolder) {
+  const fs::path out = Root / "out";
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const TRunResult run = Lock(out, SourceArgs(Root / "src"), {.AsNobody = geteuid() == 0});
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", NotWritten},
+                                                       {"gropdf-mom.pdf", NotWritten},
+                                                       {"gv-spam.pdf", NotWritten},
+                                                       {"text.pdf", NotPdf}};
+  EXPECT_EQ(Outcomes(run.Output), expected);
+  EXPECT_TRUE(FolderEntries(out).empty());
+}
+
+TEST_F(NothingLost, DirectoryInTheTargetsPlace) {
+  const fs::path out = Root / "out";
+  fs::create_directories(out / "gv-spam-Locked.pdf");
+  std::ofstream(out / "gv-spam-Locked.pdf" / "kept.txt") << "kept";
+  const TRunResult run = Lock(out, SourceArgs(Root / "src"), {});
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
+                                                       {"gropdf-mom.pdf", "Locked!"},
+                                                       {"gv-spam.pdf", NotWritten},
+                                                       {"text.pdf", NotPdf}};
+  EXPECT_EQ(Outcomes(run.Output), expected);
+  const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gropdf-mom-Locked.pdf", "gv-spam-Locked.pdf"};
+  EXPECT_EQ(FolderEntries(out), written);
+  EXPECT_EQ(FolderEntries(out / "gv-spam-Locked.pdf"), std::set<std::string>{"kept.txt"});
+  EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
+}
+
+// How a full disk is simulated: a small tmpfs (ENOSPC; needs the right to
+// mount, else the case is skipped) or a file-size limit (EFBIG).
+enum class TDisk { SmallTmpfs, FileSizeLimit };
+
+class FullDisk : public NothingLost, public ::testing::WithParamInterface<TDisk> {
+ protected:
+  // Limits for a run whose output folder has room for `bytes` more bytes.
+  TRunLimits WithRoom(const fs::path& folder, std::size_t bytes) {
+    if (GetParam() == TDisk::FileSizeLimit) return {.MaxFileBytes = bytes};
+    if (!MountSmallDisk(folder, std::to_string(bytes / 1024) + "k")) {
+      Skipped = true;
+    }
+    return {};
+  }
+  bool Skipped = false;
+};
+
+// 16 KiB of room: the two small files fit, the 70 KB one does not.
+TEST_P(FullDisk, LocksWhatFitsAndLeavesNoPartialFile) {
+  const fs::path out = Root / "out";
+  const TRunLimits limits = WithRoom(out, 16 * 1024);
+  if (Skipped) GTEST_SKIP() << "no right to mount a tmpfs";
+  const TRunResult run = Lock(out, SourceArgs(Root / "src"), limits);
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
+                                                       {"gropdf-mom.pdf", NotWritten},
+                                                       {"gv-spam.pdf", "Locked!"},
+                                                       {"text.pdf", NotPdf}};
+  EXPECT_EQ(Outcomes(run.Output), expected);
+  const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gv-spam-Locked.pdf"};
+  EXPECT_EQ(FolderEntries(out), written);
+}
+
+// The output path equals the source path and the disk fills up while the
+// locked copy (74 KB) is written: the source must survive whole.
+TEST_P(FullDisk, ReplacingTheSourceItselfKeepsTheSource) {
+  const fs::path disk = Root / "disk";
+  fs::create_directories(disk);
+  const TRunLimits limits = WithRoom(disk, GetParam() == TDisk::SmallTmpfs ? 128 * 1024 : 64 * 1024);
+  if (Skipped) GTEST_SKIP() << "no right to mount a tmpfs";
+  AddSource(disk, "gropdf-mom.pdf");
+  const TRunResult run = Lock(disk, {"--suffix", "", (disk / "gropdf-mom.pdf").string()}, limits);
+  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+  const std::map<std::string, std::string> expected = {{"gropdf-mom.pdf", NotWritten}};
+  EXPECT_EQ(Outcomes(run.Output), expected);
+  EXPECT_EQ(FolderEntries(disk), std::set<std::string>{"gropdf-mom.pdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FullDisk, ::testing::Values(TDisk::SmallTmpfs, TDisk::FileSizeLimit),
+                         [](const auto& info) {
+                           return info.param == TDisk::SmallTmpfs ? "SmallTmpfs" : "FileSizeLimit";
+                         });
+
+}  // namespace
