@@ -2,6 +2,8 @@
 
 #include <new>
 
+TPDFObjectArena::~TPDFObjectArena() { ReleaseLargeBuffers(); }
+
 void* TPDFObjectArena::Allocate(std::size_t size) {
   const std::size_t sizeClass = SizeClass(size);
   if (FreeCell* cell = freeCells_[sizeClass]) {
@@ -29,7 +31,41 @@ void TPDFObjectArena::Recycle(void* storage, std::size_t size) {
   freeCells_[sizeClass] = new (storage) FreeCell{freeCells_[sizeClass]};
 }
 
+void* TPDFObjectArena::AllocateBuffer(std::size_t size) {
+  if (size <= MaxObjectSize) {
+    return Allocate(size == 0 ? 1 : size);
+  }
+  void* raw = ::operator new(sizeof(LargeBuffer) + size, std::align_val_t{Granule});
+  auto* buffer = new (raw) LargeBuffer{nullptr, largeBuffers_};
+  if (largeBuffers_) {
+    largeBuffers_->Previous = buffer;
+  }
+  largeBuffers_ = buffer;
+  return buffer + 1;
+}
+
+void TPDFObjectArena::RecycleBuffer(void* storage, std::size_t size) {
+  if (size <= MaxObjectSize) {
+    Recycle(storage, size == 0 ? 1 : size);
+    return;
+  }
+  LargeBuffer* buffer = static_cast<LargeBuffer*>(storage) - 1;
+  (buffer->Previous ? buffer->Previous->Next : largeBuffers_) = buffer->Next;
+  if (buffer->Next) {
+    buffer->Next->Previous = buffer->Previous;
+  }
+  ::operator delete(buffer, std::align_val_t{Granule});
+}
+
+void TPDFObjectArena::ReleaseLargeBuffers() {
+  while (LargeBuffer* buffer = largeBuffers_) {
+    largeBuffers_ = buffer->Next;
+    ::operator delete(buffer, std::align_val_t{Granule});
+  }
+}
+
 void TPDFObjectArena::ReleaseAll() {
+  ReleaseLargeBuffers();
   blocks_.clear();
   next_ = nullptr;
   end_ = nullptr;

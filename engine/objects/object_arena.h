@@ -5,15 +5,17 @@
 #include <memory>
 #include <vector>
 
-// Memory for the small, fixed-size objects of one object store: carved from
-// large blocks, recycled per size class when one object is freed early, and
-// returned all at once. Runs no constructors or destructors itself.
+// Memory for the objects of one object store and for the entry lists of its
+// containers: small pieces are carved from large blocks and recycled per size
+// class when one is freed early; everything is returned at once. Runs no
+// constructors or destructors itself.
 class TPDFObjectArena {
  public:
   static constexpr std::size_t Granule = 16;
   static constexpr std::size_t MaxObjectSize = 256;
 
   TPDFObjectArena() = default;
+  ~TPDFObjectArena();
   TPDFObjectArena(const TPDFObjectArena&) = delete;
   TPDFObjectArena& operator=(const TPDFObjectArena&) = delete;
 
@@ -21,7 +23,12 @@ class TPDFObjectArena {
   void* Allocate(std::size_t size);
   // Makes storage from Allocate(size) available again.
   void Recycle(void* storage, std::size_t size);
-  // Returns every block; all storage handed out becomes invalid.
+  // Storage for size bytes of any size, aligned to Granule; small sizes come
+  // from the blocks, larger ones from the heap.
+  void* AllocateBuffer(std::size_t size);
+  // Makes storage from AllocateBuffer(size) available again.
+  void RecycleBuffer(void* storage, std::size_t size);
+  // Returns every block and buffer; all storage handed out becomes invalid.
   void ReleaseAll();
 
  private:
@@ -30,11 +37,18 @@ class TPDFObjectArena {
   struct FreeCell {
     FreeCell* Next;
   };
+  // Precedes each heap buffer, linking the buffers that are still in use.
+  struct alignas(Granule) LargeBuffer {
+    LargeBuffer* Previous;
+    LargeBuffer* Next;
+  };
   static std::size_t SizeClass(std::size_t size) { return (size + Granule - 1) / Granule - 1; }
   void* CarveFromNewBlock(std::size_t bytes);
+  void ReleaseLargeBuffers();
 
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::byte* next_ = nullptr;
   std::byte* end_ = nullptr;
   std::array<FreeCell*, ClassCount> freeCells_{};
+  LargeBuffer* largeBuffers_ = nullptr;
 };

@@ -394,7 +394,7 @@ class TPDFObjectParser {
     for (; end < text_.size() && !IsWhiteOrDelimiter(text_[end]); ++end) escaped |= text_[end] == '#';
     pos_ = end;
     const std::string_view raw = text_.substr(start, end - start);
-    return store_.NewName(escaped ? DecodeName(raw) : std::string(raw));
+    return escaped ? store_.NewName(DecodeName(raw)) : store_.NewName(raw);
   }
 
   TPDFStructure& store_;

@@ -174,15 +174,15 @@ TPDFObject* TPDFIndRef::Resolve() {
 
 void TPDFArray::Append(TPDFObject* object) {
   if (spareSlots_ > 0) {
-    elements_[elements_.size() - static_cast<std::size_t>(spareSlots_)] = object;
+    elements_[elements_.Size() - static_cast<std::size_t>(spareSlots_)] = object;
     --spareSlots_;
   } else {
-    elements_.push_back(object);
+    elements_.PushBack(Store()->arena_, object);
   }
 }
 
 std::int32_t TPDFArray::ElementCount() const {
-  return static_cast<std::int32_t>(elements_.size()) - spareSlots_;
+  return static_cast<std::int32_t>(elements_.Size()) - spareSlots_;
 }
 
 TPDFObject* TPDFArray::ElementAt(std::int32_t i) const {
@@ -191,7 +191,7 @@ TPDFObject* TPDFArray::ElementAt(std::int32_t i) const {
 
 void TPDFArray::ReserveElements(std::int32_t n) {
   if (spareSlots_ < n) {
-    elements_.resize(elements_.size() + static_cast<std::size_t>(n - spareSlots_), nullptr);
+    elements_.Append(Store()->arena_, static_cast<std::size_t>(n - spareSlots_), nullptr);
     spareSlots_ = n;
   }
 }
@@ -234,7 +234,7 @@ void TPDFArray::ShiftReferences(std::int32_t delta) {
 }
 
 bool TPDFArray::HoldsDirectly(const TPDFObject* object) const {
-  const auto used = elements_.begin() + ElementCount();
+  const auto* used = elements_.begin() + ElementCount();
   return std::find(elements_.begin(), used, object) != used;
 }
 
@@ -245,7 +245,7 @@ void TPDFDictionary::SetEntry(TPDFName* key, TPDFObject* value) {
   if (index >= 0) {
     entries_[static_cast<std::size_t>(index)] = {key, value};
   } else {
-    entries_.push_back({key, value});
+    entries_.PushBack(Store()->arena_, {key, value});
   }
 }
 
@@ -256,7 +256,7 @@ void TPDFDictionary::SetValue(std::string_view text, TPDFObject* value) {
 }
 
 std::int32_t TPDFDictionary::IndexOfKey(std::string_view text) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
+  for (std::size_t i = 0; i < entries_.Size(); ++i) {
     if (entries_[i].Key && entries_[i].Key->NameText() == text) {
       return static_cast<std::int32_t>(i);
     }
@@ -281,11 +281,11 @@ TPDFObject* TPDFDictionary::GetValue(std::string_view text, bool resolve) const 
 void TPDFDictionary::RemoveEntry(std::string_view text) {
   const std::int32_t index = IndexOfKey(text);
   if (index >= 0) {
-    entries_.erase(entries_.begin() + index);
+    entries_.Erase(static_cast<std::size_t>(index));
   }
 }
 
-void TPDFDictionary::ClearEntries() { entries_.clear(); }
+void TPDFDictionary::ClearEntries() { entries_.Clear(); }
 
 TPDFDictEntry TPDFDictionary::EntryAt(std::int32_t i) const {
   if (i < 0 || i >= EntryCount()) {
@@ -299,12 +299,12 @@ void TPDFDictionary::CopyEntriesFrom(const TPDFDictionary* other) {
     return;
   }
   if (other->Store() == Store()) {
-    entries_ = other->entries_;
+    entries_.Assign(Store()->arena_, other->entries_);
     return;
   }
   const ParsedObject parsed = Store()->ParseObject(other->WriteText());
   if (const auto* copy = PDFCast<TPDFDictionary>(parsed.Object)) {
-    entries_ = copy->entries_;
+    entries_.Assign(Store()->arena_, copy->entries_);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/objects/arena_list.h"
+
 class TPDFStructure;
 class TPDFDictionary;
 class TPDFIndRef;
@@ -42,7 +44,9 @@ class EPDFNestingTooDeep : public std::runtime_error {
 
 // Base of every PDF value. Objects are created only through the factories of
 // a TPDFStructure, which owns them and frees them in bulk; they point at each
-// other without owning anything.
+// other without owning anything. The store destroys each object as its
+// concrete class (see TPDFKind), and only the classes holding heap memory of
+// their own (names, strings, streams) need that call.
 class TPDFObject {
  public:
   // Deepest container nesting WriteText follows before it raises
@@ -91,7 +95,7 @@ class TPDFObject {
 
  protected:
   TPDFObject(TPDFStructure* store, TPDFKind kind) : store_(store), kind_(kind) {}
-  virtual ~TPDFObject() = default;
+  ~TPDFObject() = default;
   friend class TPDFStructure;
 
  private:
@@ -164,8 +168,8 @@ class TPDFName final : public TPDFObject {
   void AppendTextAt(std::string& out, int depth) const override;
 
  private:
-  TPDFName(TPDFStructure* store, std::string text)
-      : TPDFObject(store, StaticKind), text_(std::move(text)) {}
+  TPDFName(TPDFStructure* store, std::string_view text)
+      : TPDFObject(store, StaticKind), text_(text) {}
   friend class TPDFStructure;
   std::string text_;
   bool shared_ = false;
@@ -210,7 +214,7 @@ class TPDFArray final : public TPDFObject {
  private:
   explicit TPDFArray(TPDFStructure* store) : TPDFObject(store, StaticKind) {}
   friend class TPDFStructure;
-  std::vector<TPDFObject*> elements_;  // used slots, then spareSlots_ nullptrs
+  TPDFArenaList<TPDFObject*> elements_;  // used slots, then spareSlots_ nullptrs
   std::int32_t spareSlots_ = 0;
 };
 
@@ -236,7 +240,7 @@ class TPDFDictionary final : public TPDFObject {
   // Removes the entry; its key and value objects stay in the store.
   void RemoveEntry(std::string_view text);
   void ClearEntries();
-  std::int32_t EntryCount() const { return static_cast<std::int32_t>(entries_.size()); }
+  std::int32_t EntryCount() const { return static_cast<std::int32_t>(entries_.Size()); }
   TPDFDictEntry EntryAt(std::int32_t i) const;
   // Takes over other's entries: the same key and value objects when other
   // is of this store, otherwise a parse of other's text in this store.
@@ -255,7 +259,7 @@ class TPDFDictionary final : public TPDFObject {
   explicit TPDFDictionary(TPDFStructure* store) : TPDFObject(store, StaticKind) {}
   friend class TPDFStructure;
   void AppendEntryText(std::string& out, const TPDFDictEntry& entry, int depth) const;
-  std::vector<TPDFDictEntry> entries_;
+  TPDFArenaList<TPDFDictEntry> entries_;
 };
 
 class TPDFStream final : public TPDFObject {

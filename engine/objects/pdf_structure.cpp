@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -88,16 +89,39 @@ TPDFObject* TPDFStructure::MemberAt(std::int32_t i) const {
   return i >= 0 && i < MemberCount() ? members_[static_cast<std::size_t>(i)] : nullptr;
 }
 
+// Frees one object early: its entry list and its own storage go back to the
+// arena for reuse.
 void TPDFStructure::Destroy(TPDFObject* object) {
-  const std::size_t size = ObjectSize(object->Kind());
-  object->~TPDFObject();
-  arena_.Recycle(object, size);
+  if (auto* array = object->As<TPDFArray>()) {
+    array->elements_.Free(arena_);
+  } else if (auto* dictionary = object->As<TPDFDictionary>()) {
+    dictionary->entries_.Free(arena_);
+  }
+  RunDestructor(object);
+  arena_.Recycle(object, ObjectSize(object->Kind()));
+}
+
+// Only the classes with heap memory of their own need their destructor; the
+// others hold plain values and arena storage, which the arena frees in bulk.
+void TPDFStructure::RunDestructor(TPDFObject* object) {
+  static_assert(std::is_trivially_destructible_v<TPDFNull> &&
+                std::is_trivially_destructible_v<TPDFBoolean> &&
+                std::is_trivially_destructible_v<TPDFNumeric> &&
+                std::is_trivially_destructible_v<TPDFArray> &&
+                std::is_trivially_destructible_v<TPDFDictionary> &&
+                std::is_trivially_destructible_v<TPDFIndRef>);
+  switch (object->Kind()) {
+    case TPDFKind::Name: static_cast<TPDFName*>(object)->~TPDFName(); break;
+    case TPDFKind::String: static_cast<TPDFString*>(object)->~TPDFString(); break;
+    case TPDFKind::Stream: static_cast<TPDFStream*>(object)->~TPDFStream(); break;
+    default: break;
+  }
 }
 
 void TPDFStructure::FreeAll() {
   const auto used = static_cast<std::size_t>(MemberCount());
   for (std::size_t i = 0; i < used; ++i) {
-    members_[i]->~TPDFObject();
+    RunDestructor(members_[i]);
   }
 }
 
@@ -179,7 +203,7 @@ TPDFName* TPDFStructure::SharedName(std::string_view text) {
     name = cached && cached->NameText() == text ? cached : FindNameObject(text);
   }
   if (!name) {
-    name = NewName(std::string(text));
+    name = NewName(text);
   }
   name->SetShared(true);
   if (cacheIndex >= 0) {
@@ -194,7 +218,7 @@ TPDFBoolean* TPDFStructure::NewBoolean(bool value) { return Make<TPDFBoolean>(va
 
 TPDFNumeric* TPDFStructure::NewNumber(double value) { return Make<TPDFNumeric>(value); }
 
-TPDFName* TPDFStructure::NewName(std::string text) { return Make<TPDFName>(std::move(text)); }
+TPDFName* TPDFStructure::NewName(std::string_view text) { return Make<TPDFName>(text); }
 
 TPDFString* TPDFStructure::NewString(std::string bytes, TPDFStringForm form) {
   return Make<TPDFString>(std::move(bytes), form);

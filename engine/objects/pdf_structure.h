@@ -73,7 +73,7 @@ class TPDFStructure {
   TPDFBoolean* NewBoolean(bool value);
   TPDFNumeric* NewNumber(double value);
   // A name that is not shared.
-  TPDFName* NewName(std::string text);
+  TPDFName* NewName(std::string_view text);
   TPDFString* NewString(std::string bytes, TPDFStringForm form);
   TPDFIndRef* NewReference(std::int32_t number, std::int32_t generation);
   TPDFDictionary* NewDictionary();
@@ -89,6 +89,10 @@ class TPDFStructure {
   ParsedObject ParseObject(std::string_view text);
 
  private:
+  // Containers keep their entry lists in the store's arena.
+  friend class TPDFArray;
+  friend class TPDFDictionary;
+
   static constexpr std::int32_t GrowthSlots = 1000;
   static constexpr std::int32_t LowSlots = 100;
 
@@ -96,6 +100,7 @@ class TPDFStructure {
   T* Make(Args&&... args);
   void AddToStore(TPDFObject* object);
   void Destroy(TPDFObject* object);
+  void RunDestructor(TPDFObject* object);
   void FreeAll();
 
   std::vector<TPDFObject*> members_;  // used slots, then freeSlots_ nullptrs
