@@ -104,9 +104,11 @@ void SetInfo(TPDFDocument& document, const std::string& key, const std::u16strin
 void SetInfoEntry(TPDFDocument& document, const std::string& key, const std::string& bytes)
 {
     TPDFDictionary* info = document.InfoDictionary();
-    TPDFObject* current = info->GetValue(key, true);
+    // A value reached through a reference is left alone: other entries may
+    // name the same object (files often let "CreationDate" and "ModDate"
+    // share one string), so the key gets a string of its own instead.
+    TPDFObject* current = info->GetValue(key, false);
     if (TPDFString* text = PDFCast<TPDFString>(current)) {
-        // Replaced in place, so an indirect string stays indirect.
         text->SetStringBytes(bytes);
         return;
     }

@@ -129,14 +129,24 @@ TEST(DocumentInfo, ExistingEntriesAreReplacedByKind)
     subjectStream->StreamDict()->SetValue("Filter", store.NewName("FlateDecode"));
     info->SetValue("Subject", subjectStream);
     info->SetValue("Author", store.NewNumber(7));
+    TPDFString* sharedDate = store.NewString("D:20190727181259Z", FormLiteral);
+    info->SetValue("CreationDate", document.AddIndirect(sharedDate));
+    info->SetValue("ModDate", store.NewReference(sharedDate->ObjectNumber(), 0));
 
     SetInfo(document, "Title", u"New", false);
     SetInfo(document, "Subject", u"S", false);
     SetInfo(document, "Author", u"A", false);
+    SetInfo(document, "ModDate", u"D:20240101000000Z", false);
 
-    // A string is changed in place: still the same indirect object.
-    EXPECT_EQ(info->GetValue("Title", false), titleRef);
-    EXPECT_EQ(indirectTitle->StringBytes(), "New");
+    // An indirect value may be shared, so it is never changed: the key gets
+    // a direct string of its own.
+    ASSERT_NE(InfoString(document, "Title"), nullptr);
+    EXPECT_NE(info->GetValue("Title", false), titleRef);
+    EXPECT_EQ(InfoString(document, "Title")->StringBytes(), "New");
+    EXPECT_EQ(indirectTitle->StringBytes(), "old");
+    EXPECT_EQ(sharedDate->StringBytes(), "D:20190727181259Z") << "CreationDate shares the string";
+    ASSERT_NE(InfoString(document, "ModDate"), nullptr);
+    EXPECT_EQ(InfoString(document, "ModDate")->StringBytes(), "D:20240101000000Z");
     // A stream is emptied and unfiltered, and a string takes its place.
     EXPECT_EQ(subjectStream->StreamData(), "");
     EXPECT_EQ(subjectStream->StreamDict()->GetValue("Filter", false), nullptr);
