@@ -59,15 +59,18 @@ std::vector<std::int32_t> CollectContainers(const TPDFDocument& document) {
   return containers;
 }
 
-// Entry 0 heads the (unchained) free list; numbers without a slot stay in
-// use at offset 0.
+// Every number starts free (offset 0, next free 0: the free entries are not
+// chained) and is put in use when its object is written. Numbers without an
+// object thus stay free: an in-use entry at offset 0 would point readers at
+// the header. Entry 0 carries generation 65535.
 void ResetEntries(TPDFDocument& document, std::int32_t count) {
-  document.Entries.assign(static_cast<std::size_t>(count), TPDFXRefEntry{});
+  TPDFXRefEntry free;
+  free.InUse = false;
+  document.Entries.assign(static_cast<std::size_t>(count), free);
   for (std::int32_t number = 0; number < count; ++number) {
     document.Entries[static_cast<std::size_t>(number)].ObjectNumber = number;
   }
   document.Entries[0].Generation = 65535;
-  document.Entries[0].InUse = false;
 }
 
 void AppendDecimal(std::string& out, std::int64_t value) { out += std::to_string(value); }
@@ -130,10 +133,8 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vecto
   std::string text;
   for (const auto& slot : document.Slots) {
     TPDFXRefEntry& entry = document.Entries[static_cast<std::size_t>(slot->ObjectNumber)];
+    // Object streams are not written; their objects are, each on its own.
     if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber)) {
-      entry.Offset = 0;
-      entry.Generation = 0;
-      entry.InUse = false;
       continue;
     }
     text.clear();
