@@ -4,6 +4,7 @@
 // password. Whatever loads must lock, and what was written must load with
 // the same page count.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,19 @@ namespace {
 
 const std::u16string UserPassword = u"u";
 const std::u16string OwnerPassword = u"o";
+
+// The written table has an entry for every number up to the highest, so a
+// few bytes naming object 100,000,000 make a 2 GB file and take gigabytes
+// while it is written (bounded only by the 2 GiB output limit). Known and
+// measured; such inputs are left out so the fuzzer's memory limit stays
+// meaningful.
+constexpr std::int32_t MaxObjectNumber = 1000000;
+
+std::int32_t HighestObjectNumber(const TPDFDocument& document) {
+  std::int32_t highest = 0;
+  for (const auto& slot : document.Slots) highest = std::max(highest, slot->ObjectNumber);
+  return highest;
+}
 
 void Require(bool condition) {
   if (!condition) std::abort();
@@ -63,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DErezaZOZ0816 engine;
     DErezaZOZMemoryStream source(file);
     if (engine.LoadDocumentStream(source, u"") != 1 || engine.IsProtected() != 0) return 0;
+    if (HighestObjectNumber(engine.SelectedDocument()) > MaxObjectNumber) return 0;
     pages = engine.CountPages();
   }
   // A different mix of permissions at each level.
