@@ -1,0 +1,293 @@
+#include "engine/writer/document_writer.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/blank_document.h"
+#include "engine/document/pdf_fixture.h"
+#include "engine/objects/text_conversions.h"
+#include "engine/security/protection.h"
+#include "engine/writer/writer_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Written(TPDFDocument& document) {
+  DErezaZOZMemoryStream stream;
+  EXPECT_TRUE(WriteToStream(document, stream));
+  return stream.Bytes();
+}
+
+// A hybrid file: objects 1-3 in the table, 11 and 12 inside object stream 10
+// (listed by the XRefStm stream 20), numbers 4-9 and 13-19 unused.
+std::string HybridFile() {
+  TPdfFixture pdf = OnePageFixture("%PDF-1.5\n");
+  const TObjectStreamParts parts = MakeObjectStream({{11, "(eleven)"}, {12, "(twelve)"}});
+  pdf.Stream(10, parts.Entries, parts.Data);
+  pdf.XRefStream(20, {{11, 2, 10, 0}, {12, 2, 10, 1}}, "", false);
+  const std::int64_t stream = pdf.LastXRef();
+  std::vector<TPdfFixture::TRow> rows = {TPdfFixture::Free(), pdf.Row(1), pdf.Row(2), pdf.Row(3)};
+  for (int n = 4; n <= 12; ++n) rows.push_back(n == 10 ? pdf.Row(10) : TPdfFixture::Free());
+  pdf.Table({{0, rows}}, "/Size 21 /Root 1 0 R /XRefStm " + std::to_string(stream));
+  return pdf.Bytes();
+}
+
+// The number of the object whose "n g obj" line starts at offset.
+int ObjectAt(const std::string& bytes, std::int64_t offset) {
+  return std::stoi(bytes.substr(static_cast<std::size_t>(offset), 12));
+}
+
+TEST(DocumentWriter, WritesOneClassicTableOverEveryNumber) {
+  TPDFDocument document;
+  ASSERT_EQ(LoadBytes(document, HybridFile()), LoadOk);
+  const std::string bytes = Written(document);
+
+  EXPECT_EQ(bytes.substr(0, 15), "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+  const TWrittenFile file = Dissect(bytes);
+  EXPECT_EQ(bytes.compare(bytes.size() - 6, 6, "%%EOF\n"), 0);
+  EXPECT_EQ(bytes.find("xref\n"), static_cast<std::size_t>(file.StartXRef)) << "startxref names the table";
+  ASSERT_EQ(file.Entries.size(), document.Entries.size());
+  EXPECT_EQ(file.Entries[0], "0000000000 65535 f \n");
+  for (std::size_t n = 1; n < file.Entries.size(); ++n) {
+    const std::string& entry = file.Entries[n];
+    ASSERT_EQ(entry.size(), 20u) << n;
+    const bool used = entry.compare(17, 3, "n \n") == 0;
+    EXPECT_EQ(used, document.Entries[n].InUse) << n;
+    if (used) {
+      EXPECT_EQ(ObjectAt(bytes, std::stoll(entry.substr(0, 10))), static_cast<int>(n)) << entry;
+      EXPECT_EQ(std::stoll(entry.substr(0, 10)), document.Entries[n].Offset) << n;
+    } else {
+      EXPECT_EQ(entry, "0000000000 00000 f \n") << n << ": unused numbers and object streams are free";
+    }
+  }
+  for (int free : {4, 9, 10, 13, 19}) EXPECT_FALSE(document.Entries[free].InUse) << free;
+  for (int used : {1, 2, 3, 11, 12}) EXPECT_TRUE(document.Entries[used].InUse) << used;
+  EXPECT_EQ(file.Trailer.find("XRefStm"), std::string::npos);
+  EXPECT_NE(file.Trailer.find("/Root 1 0 R"), std::string::npos);
+  EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos) << "the object stream itself is not written";
+
+  // What was inside the object stream reads back as ordinary objects.
+  TPDFDocument reread;
+  ASSERT_EQ(LoadBytes(reread, bytes), LoadOk);
+  EXPECT_EQ(StringAt(reread, 11), "eleven");
+  EXPECT_EQ(StringAt(reread, 12), "twelve");
+  for (const auto& slot : reread.Slots) EXPECT_FALSE(slot->Compressed) << slot->ObjectNumber;
+}
+
+TEST(DocumentWriter, ObjectBlocksAndLongGenerations) {
+  TPDFDocument document;
+  ASSERT_EQ(LoadBytes(document, OnePageFixture().Object(4, "(four)").Table("/Root 1 0 R").Bytes()), LoadOk);
+  ASSERT_NE(Fetch(document, 4), nullptr);
+  document.FindObject(4)->Generation = 123456;
+  const std::string bytes = Written(document);
+
+  EXPECT_NE(bytes.find("\n4 123456 obj\n(four)\nendobj\n"), std::string::npos);
+  // The object text of a dictionary ends with a line feed of its own: no second one.
+  EXPECT_NE(bytes.find("\n1 0 obj\n<<\n"), std::string::npos);
+  EXPECT_EQ(bytes.find(">>\n\nendobj"), std::string::npos);
+  const TWrittenFile file = Dissect(bytes);
+  ASSERT_GE(file.Entries.size(), 5u);
+  EXPECT_EQ(file.Entries[4].size(), 21u);
+  EXPECT_EQ(file.Entries[4].substr(10), " 123456 n \n");
+}
+
+TEST(DocumentWriter, ProtectedDocumentIsEncryptedOnlyInTheFile) {
+  TPDFDocument document;
+  ASSERT_EQ(LoadBytes(document, HybridFile()), LoadOk);
+  SetSecurity(document, "owner", "user", 1, 0xF, 0xF);
+
+  const std::string first = Written(document);
+  EXPECT_EQ(first.find("(eleven)"), std::string::npos) << "strings are encrypted in the file";
+  EXPECT_EQ(StringAt(document, 11), "eleven") << "and plain again in memory";
+  for (const auto& slot : document.Slots) EXPECT_TRUE(slot->Plain) << slot->ObjectNumber;
+  EXPECT_EQ(Written(document), first) << "RC4 output is the same every time";
+
+  for (const std::u16string password : {u"user", u"owner"}) {
+    TPDFDocument reread;
+    ASSERT_EQ(LoadBytes(reread, first, password), LoadOk);
+    EXPECT_EQ(StringAt(reread, 11), "eleven");
+  }
+  TPDFDocument locked;
+  EXPECT_EQ(LoadBytes(locked, first), LoadBadPassword);
+}
+
+// Every way writing can fail part-way gives false, and a protected document
+// is left in plain form.
+TEST(DocumentWriter, FailuresPartWayReturnFalse) {
+  struct Case {
+    const char* Name;
+    std::function<bool(TPDFDocument&)> Write;
+  };
+  const Case cases[] = {
+      {"the stream stops taking bytes",
+       [](TPDFDocument& document) {
+         TFailingStream stream(100);
+         return WriteToStream(document, stream);
+       }},
+      {"an offset would pass 2 GiB",
+       [](TPDFDocument& document) {
+         TFarStream stream(std::numeric_limits<std::int32_t>::max() - 100);
+         return WriteToStream(document, stream);
+       }},
+      {"the table itself would pass 2 GiB",
+       [](TPDFDocument& document) {
+         document.FindObject(4)->ObjectNumber = std::numeric_limits<std::int32_t>::max() - 1;
+         document.RebuildIndex();
+         DErezaZOZMemoryStream stream;
+         return WriteToStream(document, stream);
+       }},
+      {"an object cannot be serialised",
+       [](TPDFDocument& document) {
+         TPDFStructure& store = document.ObjectStore;
+         TPDFArray* outer = store.NewArray();
+         TPDFArray* inner = outer;
+         for (int depth = 0; depth <= TPDFObject::MaxTextDepth; ++depth) {
+           TPDFArray* next = store.NewArray();
+           inner->Append(next);
+           inner = next;
+         }
+         inner->Append(store.NewString("deep", FormLiteral));
+         document.AddIndirect(outer);
+         DErezaZOZMemoryStream stream;
+         return WriteToStream(document, stream);
+       }},
+  };
+  for (const Case& c : cases) {
+    TPDFDocument document;
+    ASSERT_EQ(LoadBytes(document, OnePageFixture().Object(4, "[(four)]").Table("/Root 1 0 R").Bytes()), LoadOk);
+    SetSecurity(document, "owner", "user", 2, 0, 0);
+    TPDFIndObj* four = document.FindObject(4);
+    ASSERT_NE(four->FetchObject(), nullptr);
+    EXPECT_FALSE(c.Write(document)) << c.Name;
+    const auto* array = PDFCast<TPDFArray>(four->Object);
+    ASSERT_NE(array, nullptr) << c.Name;
+    EXPECT_EQ(PDFCast<TPDFString>(array->ElementAt(0))->StringBytes(), "four") << c.Name;
+    for (const auto& slot : document.Slots) EXPECT_TRUE(slot->Plain) << c.Name << ' ' << slot->ObjectNumber;
+  }
+}
+
+TEST(DocumentWriter, TheTableGoesOutInLargeWrites) {
+  TPDFDocument document;
+  InitBlank(document);
+  for (int i = 0; i < 3000; ++i) document.AddIndirect(document.ObjectStore.NewNumber(i));
+  TFailingStream stream(std::numeric_limits<std::size_t>::max());
+  ASSERT_TRUE(WriteToStream(document, stream));
+  EXPECT_EQ(Dissect(stream.Bytes()).Entries.size(), document.Entries.size());
+  EXPECT_LT(stream.Calls, 10) << "not one write per entry";
+}
+
+// A scratch folder per test, removed afterwards.
+class WriteToFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = fs::temp_directory_path() /
+             ("davova-writer-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+  void TearDown() override { fs::remove_all(Folder); }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // WriteToFile in a child process whose files may not grow beyond limit
+  // bytes, so that the write fails the way it does on a full disk.
+  static bool WriteWithFileSizeLimit(TPDFDocument& document, const fs::path& target, rlim_t limit) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit small{limit, limit};
+      setrlimit(RLIMIT_FSIZE, &small);
+      _exit(WriteToFile(document, Utf8ToText(target.string())) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  }
+
+  fs::path Folder;
+};
+
+TEST_F(WriteToFileTest, ReplacesTheTargetWithTheWholeDocument) {
+  TPDFDocument document;
+  InitBlank(document);
+  const fs::path target = Folder / "out.pdf";
+  Put(target, "old contents");
+  ASSERT_TRUE(WriteToFile(document, Utf8ToText(target.string())));
+  EXPECT_EQ(Read(target), Written(document));
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"}) << "no temporary file is left";
+}
+
+TEST_F(WriteToFileTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
+  TPDFDocument document;
+  InitBlank(document);
+  const fs::path target = Folder / "out.pdf";
+  Put(target, "the previous file");
+  EXPECT_FALSE(WriteWithFileSizeLimit(document, target, 100));
+  EXPECT_EQ(Read(target), "the previous file");
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"});
+
+  EXPECT_FALSE(WriteToFile(document, Utf8ToText((Folder / "missing" / "out.pdf").string())));
+  EXPECT_FALSE(WriteToFile(document, Utf8ToText(Folder.string())))
+      << "a folder is not replaced";
+  EXPECT_TRUE(fs::is_directory(Folder));
+  EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"});
+}
+
+// Output path = source path: the source stays intact until the new file is
+// complete, and is then replaced by a correct file.
+TEST_F(WriteToFileTest, WritingOverTheSourceFile) {
+  const fs::path source = Folder / "report.pdf";
+  const std::string original = OnePageFixture().Object(4, "(four)").Table("/Root 1 0 R").Bytes();
+  Put(source, original);
+  TPDFDocument document;
+  ASSERT_EQ(LoadBytes(document, Read(source)), LoadOk);
+  SetSecurity(document, "owner", "user", 3, 0, 0);
+
+  EXPECT_FALSE(WriteWithFileSizeLimit(document, source, 200));
+  EXPECT_EQ(Read(source), original);
+
+  ASSERT_TRUE(WriteToFile(document, Utf8ToText(source.string())));
+  TPDFDocument reread;
+  ASSERT_EQ(LoadBytes(reread, Read(source), u"user"), LoadOk);
+  EXPECT_EQ(StringAt(reread, 4), "four");
+  EXPECT_EQ(Names(), std::vector<std::string>{"report.pdf"});
+}
+
+TEST_F(WriteToFileTest, ALinkedTargetIsReplacedWhereTheLinkPoints) {
+  const fs::path real = Folder / "real.pdf";
+  const fs::path link = Folder / "link.pdf";
+  Put(real, "old");
+  chmod(real.c_str(), 0640);
+  fs::create_symlink(real, link);
+  TPDFDocument document;
+  InitBlank(document);
+  ASSERT_TRUE(WriteToFile(document, Utf8ToText(link.string())));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Read(real), Written(document));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+}  // namespace
