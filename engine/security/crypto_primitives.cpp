@@ -98,27 +98,26 @@ TCipherContext NewCipherContext()
     return ctx;
 }
 
-// Runs an initialised context over data, in pieces small enough for the
+// Runs an initialised context over bytes in place (EVP allows the output to
+// be the input for stream and CBC ciphers), in pieces small enough for the
 // int-sized lengths of the EVP interface. Block ciphers run without padding,
 // so the output length equals the input length.
-std::string RunCipher(EVP_CIPHER_CTX* ctx, const std::string& data)
+void RunCipherInPlace(EVP_CIPHER_CTX* ctx, char* bytes, std::size_t size)
 {
     constexpr std::size_t Piece = std::size_t{1} << 30;
-    std::string out(data.size(), '\0');
-    auto* dst = reinterpret_cast<unsigned char*>(out.data());
-    const auto* src = reinterpret_cast<const unsigned char*>(data.data());
+    auto* data = reinterpret_cast<unsigned char*>(bytes);
     std::size_t done = 0;
-    while (done < data.size()) {
-        const int length = static_cast<int>(std::min(Piece, data.size() - done));
+    while (done < size) {
+        const int length = static_cast<int>(std::min(Piece, size - done));
         int written = 0;
-        if (EVP_CipherUpdate(ctx, dst + done, &written, src + done, length) != 1 || written != length)
+        if (EVP_CipherUpdate(ctx, data + done, &written, data + done, length) != 1 || written != length)
             throw ECryptoError("Cipher failed");
         done += static_cast<std::size_t>(length);
     }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx, dst + done, &tail) != 1 || tail != 0)
+    unsigned char none[EVP_MAX_BLOCK_LENGTH];
+    if (EVP_CipherFinal_ex(ctx, none, &tail) != 1 || tail != 0)
         throw ECryptoError("Cipher failed");
-    return out;
 }
 
 const EVP_CIPHER* AesForKey(const std::string& key)
@@ -135,19 +134,29 @@ const EVP_CIPHER* AesForKey(const std::string& key)
     }
 }
 
-std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::string& data, int encrypt)
+// AES-CBC without padding over size bytes at bytes, in place. false (and
+// nothing changed) when size is 0 or not a whole number of blocks.
+bool AesCbcInPlace(const std::string& key, const char* iv, char* bytes, std::size_t size, int encrypt)
 {
     const EVP_CIPHER* cipher = AesForKey(key);
-    if (iv.size() != 16)
-        throw ECryptoError("AES-CBC needs a 16-byte IV");
-    if (data.empty() || data.size() % 16 != 0)
-        return {};
+    if (size == 0 || size % 16 != 0)
+        return false;
     TCipherContext ctx = NewCipherContext();
     if (EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv.data()), encrypt, nullptr) != 1
+                           reinterpret_cast<const unsigned char*>(iv), encrypt, nullptr) != 1
         || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         throw ECryptoError("AES-CBC setup failed");
-    return RunCipher(ctx.get(), data);
+    RunCipherInPlace(ctx.get(), bytes, size);
+    return true;
+}
+
+std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::string& data, int encrypt)
+{
+    AesForKey(key);
+    if (iv.size() != 16)
+        throw ECryptoError("AES-CBC needs a 16-byte IV");
+    std::string out = data;
+    return AesCbcInPlace(key, iv.data(), out.data(), out.size(), encrypt) ? out : std::string();
 }
 
 } // namespace
@@ -168,7 +177,9 @@ std::string Rc4Bytes(const std::string& key, const std::string& data)
         || EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr, 1,
                               nullptr) != 1)
         throw ECryptoError("RC4 setup failed");
-    return RunCipher(ctx.get(), data);
+    std::string out = data;
+    RunCipherInPlace(ctx.get(), out.data(), out.size());
+    return out;
 }
 
 std::string AesCbcEncryptRaw(const std::string& key, const std::string& iv, const std::string& data)
@@ -181,24 +192,29 @@ std::string AesCbcDecryptRaw(const std::string& key, const std::string& iv, cons
     return AesCbcRaw(key, iv, data, 0);
 }
 
+// The IV, the data and the padding are laid out in the result first and
+// encrypted there, so that large streams are copied once.
 std::string AesEncryptString(const std::string& key, const std::string& data)
 {
-    const std::string iv = RandomBlock16();
     const std::size_t padding = 16 - data.size() % 16;
-    std::string padded = data;
-    padded.append(padding, static_cast<char>(padding));
-    return iv + AesCbcEncryptRaw(key, iv, padded);
+    std::string sealed;
+    sealed.reserve(16 + data.size() + padding);
+    sealed += RandomBlock16();
+    sealed += data;
+    sealed.append(padding, static_cast<char>(padding));
+    AesCbcInPlace(key, sealed.data(), sealed.data() + 16, sealed.size() - 16, 1);
+    return sealed;
 }
 
 std::string AesDecryptString(const std::string& key, const std::string& data)
 {
     if (data.size() <= 16)
         return {};
-    std::string plain = AesCbcDecryptRaw(key, data.substr(0, 16), data.substr(16));
-    if (plain.empty())
+    std::string plain(data, 16);
+    if (!AesCbcInPlace(key, data.data(), plain.data(), plain.size(), 0))
         return {};
     const auto padding = static_cast<unsigned char>(plain.back());
-    if (padding < 1 || padding > 16 || padding > plain.size())
+    if (padding < 1 || padding > 16)
         return {};
     const bool paddingChecks = std::all_of(plain.end() - padding, plain.end(),
                                            [padding](char c) { return static_cast<unsigned char>(c) == padding; });

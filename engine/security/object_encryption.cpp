@@ -12,11 +12,12 @@ namespace {
 // Applies a byte transformation to every string and stream inside a value.
 // Objects already visited are skipped: a string shared by two containers of
 // one object must not be encrypted twice, and a container that holds itself
-// must not loop.
+// must not loop. With somewhere to keep them, the bytes replaced are kept.
 class TValueWalker {
 public:
-    TValueWalker(std::string (*transform)(const std::string&, const std::string&), const std::string& key)
-        : Transform(transform), Key(key)
+    TValueWalker(std::string (*transform)(const std::string&, const std::string&), const std::string& key,
+                 TPlainBytes* plain = nullptr)
+        : Transform(transform), Key(key), Plain(plain)
     {
     }
 
@@ -33,9 +34,11 @@ public:
                 Walk(value->As<TPDFArray>()->ElementAt(i));
             break;
         case TPDFKind::String:
+            Keep(value, value->As<TPDFString>()->StringBytes());
             value->As<TPDFString>()->SetStringBytes(Transform(Key, value->As<TPDFString>()->StringBytes()));
             break;
         case TPDFKind::Stream:
+            Keep(value, value->As<TPDFStream>()->StreamData());
             value->As<TPDFStream>()->SetData(Transform(Key, value->As<TPDFStream>()->StreamData()));
             Walk(value->As<TPDFStream>()->StreamDict());
             break;
@@ -51,6 +54,12 @@ private:
             || kind == TPDFKind::Stream;
     }
 
+    void Keep(TPDFObject* value, const std::string& bytes)
+    {
+        if (Plain != nullptr)
+            Plain->Saved.emplace_back(value, bytes);
+    }
+
     void WalkDictionary(TPDFDictionary* dict)
     {
         for (std::int32_t i = 0; i < dict->EntryCount(); ++i)
@@ -59,6 +68,7 @@ private:
 
     std::string (*Transform)(const std::string&, const std::string&);
     const std::string& Key;
+    TPlainBytes* Plain;
     std::unordered_set<const TPDFObject*> Visited;
 };
 
@@ -107,13 +117,38 @@ bool CanDecrypt(TPDFDocument& document)
 
 void EncryptForWriting(TPDFIndObj& slot)
 {
+    TPlainBytes discarded;
+    EncryptForWriting(slot, discarded);
+}
+
+void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain)
+{
     TPDFDocument& document = *slot.Document;
     if (!slot.Plain || !CanDecrypt(document))
         return;
     slot.Plain = false;
+    plain.Taken = true;
     const std::string key = GetObjectKey(document, slot.ObjectNumber, slot.Generation);
     if (!key.empty() && !IsUnencryptedMetadata(document, slot.Object))
-        EncryptObjectValue(document, key, slot.Object);
+        TValueWalker(document.CryptMethod == 0 ? Rc4Bytes : AesEncryptString, key, &plain).Walk(slot.Object);
+}
+
+void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain)
+{
+    if (!plain.Taken) {
+        DecryptOnAccess(slot);
+        return;
+    }
+    for (auto& [value, bytes] : plain.Saved) {
+        if (auto* string = value->As<TPDFString>())
+            string->SetStringBytes(std::move(bytes));
+        else
+            value->As<TPDFStream>()->SetData(std::move(bytes));
+    }
+    plain.Saved.clear();
+    plain.Taken = false;
+    if (slot.Loaded && slot.Object != nullptr)
+        slot.Plain = true;
 }
 
 void DecryptOnAccess(TPDFIndObj& slot)

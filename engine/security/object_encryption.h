@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TPDFDocument;
 class TPDFIndObj;
@@ -30,6 +32,22 @@ bool CanDecrypt(TPDFDocument& document);
 // plain object is encrypted and the slot marked not plain. Does nothing for
 // an unprotected document.
 void EncryptForWriting(TPDFIndObj& slot);
+
+// The plain bytes of each string and stream that EncryptForWriting replaced,
+// in the order it met them; Taken when it marked the slot not plain.
+struct TPlainBytes {
+    bool Taken = false;
+    std::vector<std::pair<TPDFObject*, std::string>> Saved;
+};
+
+// EncryptForWriting that keeps the plain bytes in plain, so that
+// RestorePlain can return the slot to its plain form without running the
+// cipher backwards.
+void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain);
+// After serialising: puts the kept bytes back and marks the slot plain (the
+// same result as DecryptOnAccess, which it falls back to when nothing was
+// taken), and empties plain.
+void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain);
 
 // The step after fetching or serialising a slot: a parsed object that is not
 // plain is decrypted, when the document can decrypt, and marked plain.

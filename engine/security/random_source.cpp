@@ -11,22 +11,19 @@ namespace {
 DErezaZOZSystemRandom SystemRandom;
 DErezaZOZRandomSource* CurrentSource = &SystemRandom;
 
-void AppendWord(std::string& out, std::uint32_t word)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((word >> shift) & 0xFF));
-}
+} // namespace
 
-std::string RandomWords(int count)
+std::string DErezaZOZRandomSource::RandomWordBytes(int count)
 {
     std::string out;
     out.reserve(static_cast<std::size_t>(count) * 4);
-    for (int i = 0; i < count; ++i)
-        AppendWord(out, RandomWord());
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t word = RandomWord();
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<char>((word >> shift) & 0xFF));
+    }
     return out;
 }
-
-} // namespace
 
 void DErezaZOZSystemRandom::SeedRandom()
 {
@@ -60,6 +57,14 @@ std::uint8_t DErezaZOZSystemRandom::RandomByte()
     if (RAND_bytes(&byte, 1) != 1)
         throw ECryptoError("The system random generator failed");
     return byte;
+}
+
+std::string DErezaZOZSystemRandom::RandomWordBytes(int count)
+{
+    std::string out(static_cast<std::size_t>(count) * 4, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size())) != 1)
+        throw ECryptoError("The system random generator failed");
+    return out;
 }
 
 void DErezaZOZLcgRandom::SeedRandom()
@@ -113,10 +118,10 @@ std::uint8_t RandomByte()
 
 std::string RandomBlock16()
 {
-    return RandomWords(4);
+    return CurrentSource->RandomWordBytes(4);
 }
 
 std::string RandomBlock32()
 {
-    return RandomWords(8);
+    return CurrentSource->RandomWordBytes(8);
 }

@@ -15,6 +15,8 @@ public:
     virtual std::uint32_t NextRandom(std::uint32_t range) = 0;
     virtual std::uint32_t RandomWord() = 0;
     virtual std::uint8_t RandomByte() = 0;
+    // count RandomWord draws in order, each stored little-endian.
+    virtual std::string RandomWordBytes(int count);
 };
 
 // Full-entropy draws from OpenSSL's RAND_bytes (which the operating system
@@ -25,6 +27,9 @@ public:
     std::uint32_t NextRandom(std::uint32_t range) override;
     std::uint32_t RandomWord() override;
     std::uint8_t RandomByte() override;
+    // One call to the generator for all the words: every AES string needs
+    // an IV, and the generator's cost is mostly per call.
+    std::string RandomWordBytes(int count) override;
 };
 
 // The classic 32-bit linear congruential generator (state * 134775813 + 1).

@@ -189,6 +189,50 @@ TEST(ObjectEncryption, PlainLifeCycleWhileWriting)
     }
 }
 
+// The writer keeps the plain bytes instead of decrypting after each object:
+// the written form must be a real encryption of them, and the object must
+// come back exactly as it was, stream Length included.
+TEST(ObjectEncryption, KeptPlainBytesComeBackWithoutDecrypting)
+{
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TPDFDocument document;
+        const TSmallDocument numbers = BuildSmallDocument(document);
+        SetSecurity(document, "o", "u", level, 0, 0);
+        auto decrypt = [&](std::int32_t number, const std::string& bytes) {
+            const std::string key = GetObjectKey(document, number, 0);
+            return document.CryptMethod == 0 ? Rc4Bytes(key, bytes) : AesDecryptString(key, bytes);
+        };
+        TPDFIndObj& slot = *document.FindObject(numbers.Content);
+        TPDFStream* content = ContentOf(document, numbers);
+        TPlainBytes plain;
+        EncryptForWriting(slot, plain);
+        EXPECT_FALSE(slot.Plain);
+        EXPECT_EQ(decrypt(numbers.Content, content->StreamData()), SmallDocumentText);
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(content->StreamData().size()));
+        RestorePlain(slot, plain);
+        EXPECT_TRUE(slot.Plain);
+        EXPECT_TRUE(plain.Saved.empty());
+        EXPECT_EQ(content->StreamData(), SmallDocumentText);
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(content->StreamData().size()));
+
+        TPDFIndObj& info = *document.FindObject(numbers.Info);
+        const auto* title = PDFCast<TPDFString>(document.InfoDictionary()->GetValue("Title", false));
+        EncryptForWriting(info, plain);
+        EXPECT_EQ(decrypt(numbers.Info, title->StringBytes()), SmallDocumentTitle);
+        RestorePlain(info, plain);
+        EXPECT_EQ(title->StringBytes(), SmallDocumentTitle);
+
+        // Nothing taken (the slot held its stored form already): restoring
+        // decrypts, as reading it would.
+        EncryptForWriting(slot);
+        TPlainBytes nothing;
+        RestorePlain(slot, nothing);
+        EXPECT_TRUE(slot.Plain);
+        EXPECT_EQ(content->StreamData(), SmallDocumentText);
+    }
+}
+
 TEST(ObjectEncryption, UnprotectedDocumentIsNeverTransformed)
 {
     TPDFDocument document;
