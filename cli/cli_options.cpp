@@ -8,7 +8,8 @@ const char* const CLI_USAGE =
     "usage: davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
     "                   [--level 0|1|2|3] [--print none|low|high]\n"
     "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
-    "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json] FILE...\n"
+    "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
+    "                   [--jobs N] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
@@ -19,6 +20,8 @@ const char* const CLI_USAGE =
     "default passwords); options given override them.\n"
     "Passwords on the command line are visible to other users of this machine:\n"
     "--user-file/--owner-file read the first line of F (\"-\" = standard input).\n"
+    "--jobs N locks up to N files at a time (default: one per processor core); the\n"
+    "lines come out in FILE order either way.\n"
     "Exit status: 0 all files locked, 1 some failed, 2 usage or settings error.\n";
 
 namespace {
@@ -34,6 +37,19 @@ std::optional<int> WordPosition(std::string_view word, const char* const (&words
             return static_cast<int>(i);
     }
     return std::nullopt;
+}
+
+// More threads than this only add memory: every file in hand is held whole.
+constexpr int MAX_JOBS = 256;
+
+std::optional<int> JobCount(const std::string& value)
+{
+    if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int count = std::stoi(value);
+    if (count < 1 || count > MAX_JOBS)
+        return std::nullopt;
+    return count;
 }
 
 class TArgumentReader {
@@ -97,7 +113,8 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
         }
     }
     const char* const valueNames[] = {"--user",  "--user-file", "--owner",  "--owner-file", "--level",
-                                      "--print", "--change",    "--output", "--suffix"};
+                                      "--print", "--change",    "--output", "--suffix",
+                                      "--jobs"};
     for (const char* valueName : valueNames) {
         if (name == valueName) {
             if (const std::optional<std::string> value = TakeValue(name, attached))
@@ -143,6 +160,10 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
         options.PrintPosition = WordPosition(value, PRINT_WORDS);
         if (!options.PrintPosition)
             Fail("--print takes none, low or high");
+    } else if (name == "--jobs") {
+        options.Jobs = JobCount(value);
+        if (!options.Jobs)
+            Fail("--jobs takes a whole number from 1 to " + std::to_string(MAX_JOBS));
     } else if (name == "--change") {
         options.ChangePosition = WordPosition(value, CHANGE_WORDS);
         if (!options.ChangePosition)

@@ -23,6 +23,8 @@ struct TCliOptions {
     std::optional<std::u16string> Suffix;
     bool FromSettings = false;
     bool Json = false;
+    // How many files are locked at a time (at least 1).
+    std::optional<int> Jobs;
     bool Help = false;
     bool Version = false;
     std::vector<std::u16string> Files;

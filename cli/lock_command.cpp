@@ -1,10 +1,12 @@
 #include "cli/lock_command.h"
 
+#include <algorithm>
 #include <istream>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/lock_job.h"
@@ -16,6 +18,7 @@
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 #include "cli/file_outcome.h"
+#include "cli/ordered_workers.h"
 #include "cli/outcome_printer.h"
 #include "cli/overlay_settings_store.h"
 #include "cli/password_file.h"
@@ -165,6 +168,83 @@ std::optional<TLockEntry> CheckFile(const std::u16string& file, const TDefaultPa
     return TLockEntry{FileNamePart(file), passwords.User, passwords.Owner, Decimal(pages), file, STATUS_READY};
 }
 
+// What the add-time check of one file found.
+struct TCheckedFile {
+    std::optional<TLockEntry> Entry;
+    TFileOutcome Refusal;
+    int32_t Pages = 0;
+};
+
+// Checks every file, up to jobs at a time, and adds the lockable ones to the
+// list in command-line order; refusals are recorded at once.
+void FillList(const TCliOptions& options, const TDefaultPasswords& passwords, const TPDFEngineFactory& createEngine,
+              int jobs, TOutcomePrinter& printer, TLockList& list, std::vector<TEntryOrigin>& origins)
+{
+    TOrderedWorkers<TCheckedFile> checks(static_cast<int>(options.Files.size()), jobs, [&](int i) {
+        TCheckedFile checked;
+        checked.Entry = CheckFile(options.Files[static_cast<size_t>(i)], passwords, createEngine, checked.Refusal,
+                                  checked.Pages);
+        return checked;
+    });
+    for (size_t i = 0; i < options.Files.size(); ++i) {
+        TCheckedFile checked = checks.Take(static_cast<int>(i));
+        if (checked.Entry) {
+            list.Add(std::move(*checked.Entry));
+            origins.push_back({i, checked.Pages});
+        } else {
+            printer.Record(i, std::move(checked.Refusal));
+        }
+    }
+}
+
+// For each entry, the earlier entries it must not overlap with: those that
+// write the file it reads, or read or write the file it writes. Run after
+// them, the entries end exactly as one after another would. Paths are
+// compared by file name, so an entry may wait without need, never the other
+// way round.
+std::vector<std::vector<int>> SharedFiles(const TLockList& list, const std::u16string& outputFolder,
+                                          const std::u16string& suffix)
+{
+    std::map<std::u16string, std::vector<int>> readers;
+    std::map<std::u16string, std::vector<int>> writers;
+    std::vector<std::vector<int>> after(static_cast<size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::u16string& path = list.Entry(i).Path;
+        const std::u16string source = FileNamePart(path);
+        const std::u16string output = FileNamePart(OutputPathFor(outputFolder, path, suffix));
+        std::vector<int>& waits = after[static_cast<size_t>(i)];
+        for (const std::vector<int>* earlier : {&writers[source], &writers[output], &readers[output]})
+            waits.insert(waits.end(), earlier->begin(), earlier->end());
+        readers[source].push_back(i);
+        writers[output].push_back(i);
+    }
+    return after;
+}
+
+// The locking job as EncryptPDF runs it, with up to jobs entries locked at a
+// time on worker threads: the reporter gets the same calls in the same order
+// on this thread, each entry's result once it and those before it are done.
+void LockEntries(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+                 TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs, TLockReporter& reporter)
+{
+    TLockJob job(list, outputFolder, suffix);
+    if (!job.Start(settings, reporter))
+        return;
+    TOrderedWorkers<TLockEntryResult> locks(
+        job.Count(), jobs, [&](int i) { return job.LockEntry(i, createEngine); },
+        SharedFiles(list, outputFolder, suffix));
+    for (int i = 0; i < job.Count(); ++i) {
+        job.BeginEntry(i, reporter);
+        job.EndEntry(i, locks.Take(i), reporter);
+    }
+    job.Finish(reporter);
+}
+
+int DefaultJobs()
+{
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
         TCliStreams& streams)
 {
@@ -174,23 +254,15 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
     TOverlaySettingsStore settings(base, SettingOverrides(options));
     CheckSettings(settings, options.FromSettings);
     const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
+    const int jobs = options.Jobs.value_or(DefaultJobs());
 
     TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out, streams.Err);
     TLockList list;
     std::vector<TEntryOrigin> origins;
-    for (size_t i = 0; i < options.Files.size(); ++i) {
-        TFileOutcome refusal;
-        int32_t pages = 0;
-        if (std::optional<TLockEntry> entry = CheckFile(options.Files[i], passwords, createEngine, refusal, pages)) {
-            list.Add(std::move(*entry));
-            origins.push_back({i, pages});
-        } else {
-            printer.Record(i, std::move(refusal));
-        }
-    }
+    FillList(options, passwords, createEngine, jobs, printer, list, origins);
     TCliReporter reporter(printer, list, origins);
-    EncryptPDF(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), settings,
-               createEngine, reporter);
+    const std::u16string outputFolder = options.OutputFolder.value_or(u".");
+    LockEntries(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), settings, createEngine, jobs, reporter);
     printer.Finish();
     if (!reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);

@@ -1,0 +1,188 @@
+// Locking several files at a time: the ordered worker pool on its own, and
+// davova-lock --jobs, whose lines, exit status and files must be those of a
+// run one file after another.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/ordered_workers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OrderedWorkers, ResultsComeInIndexOrderWhateverFinishesFirst)
+{
+    for (int threads : {1, 2, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        // Early indexes take longest, so with threads they finish last.
+        TOrderedWorkers<int> workers(6, threads, [](int i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(6 - i));
+            return i * i;
+        });
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(workers.Take(i), i * i);
+    }
+}
+
+TEST(OrderedWorkers, WorkWaitsForTheIndexesItMustFollow)
+{
+    std::mutex mutex;
+    std::vector<std::string> log;
+    auto note = [&](std::string event) {
+        std::lock_guard lock(mutex);
+        log.push_back(std::move(event));
+    };
+    {
+        // 0 is slow; 1 must follow it, 2 need not.
+        TOrderedWorkers<int> workers(
+            3, 3,
+            [&](int i) {
+                note("start " + std::to_string(i));
+                if (i == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                note("end " + std::to_string(i));
+                return i;
+            },
+            {{}, {0}, {}});
+        for (int i = 0; i < 3; ++i)
+            workers.Take(i);
+    }
+    auto at = [&](const std::string& event) { return std::find(log.begin(), log.end(), event) - log.begin(); };
+    EXPECT_LT(at("end 0"), at("start 1"));
+    EXPECT_LT(at("end 2"), at("end 0")) << "an index without a wait does not queue behind the slow one";
+}
+
+TEST(OrderedWorkers, AnExceptionReachesTheTakerOfItsIndexOnly)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        TOrderedWorkers<int> workers(3, threads, [](int i) {
+            if (i == 1)
+                throw std::runtime_error("broken");
+            return i;
+        });
+        EXPECT_EQ(workers.Take(0), 0);
+        EXPECT_THROW(workers.Take(1), std::runtime_error);
+        EXPECT_EQ(workers.Take(2), 2);
+    }
+}
+
+const fs::path Corpus = DAVOVA_CORPUS_DIR;
+const fs::path LockProgram = fs::path(DAVOVA_BINARY_DIR) / "davova-lock";
+
+struct TRun {
+    int ExitStatus = -1;
+    std::string Output;
+};
+
+TRun RunLock(const std::vector<std::string>& args)
+{
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    TRun run;
+    char buffer[4096];
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+        run.Output.append(buffer, static_cast<size_t>(got));
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The names of the files in the folder; their bytes differ between runs
+// (modification date, document ID and so the encrypted strings).
+std::set<std::string> Listing(const fs::path& folder)
+{
+    std::set<std::string> files;
+    for (const auto& item : fs::directory_iterator(folder))
+        files.insert(item.path().filename().string());
+    return files;
+}
+
+// A folder of inputs where running files side by side could change the
+// outcome: one file listed twice (one output path), and "a.pdf" whose output
+// "a-Locked.pdf" is itself an input further on, which a run in order finds
+// already encrypted. Plus files that lock, and files that are refused.
+class LockJobs : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() / ("davova-jobs-" + std::to_string(getpid()));
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+        fs::copy_file(Corpus / "gv-spam.pdf", Folder / "a.pdf");
+        fs::copy_file(Corpus / "r-plots.pdf", Folder / "a-Locked.pdf");
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    TRun Lock(int jobs, const fs::path& output)
+    {
+        fs::create_directories(output);
+        std::vector<std::string> args{"--json", "--jobs", std::to_string(jobs), "--level", "1", "--user", "u",
+                                      "--owner", "o", "--output", output.string()};
+        for (const char* name : {"tcpdf-012.pdf", "afl-small.pdf", "pdftex-fga.pdf", "enc-r3-owner.pdf",
+                                 "tcpdf-012.pdf", "gropdf-mom.pdf"})
+            args.push_back((Corpus / name).string());
+        // The sources live in the output folder for this pair.
+        fs::copy_file(Folder / "a.pdf", output / "a.pdf");
+        fs::copy_file(Folder / "a-Locked.pdf", output / "a-Locked.pdf");
+        args.push_back((output / "a.pdf").string());
+        args.push_back((output / "a-Locked.pdf").string());
+        return RunLock(args);
+    }
+
+    fs::path Folder;
+};
+
+TEST_F(LockJobs, SeveralAtATimeEndAsOneAfterAnother)
+{
+    const TRun one = Lock(1, Folder / "one");
+    const TRun three = Lock(3, Folder / "three");
+    ASSERT_EQ(one.ExitStatus, 1) << one.Output;
+    EXPECT_EQ(three.ExitStatus, one.ExitStatus);
+    std::string expected = one.Output;
+    for (size_t at; (at = expected.find("/one/")) != std::string::npos;)
+        expected.replace(at, 5, "/three/");
+    EXPECT_EQ(three.Output, expected);
+    EXPECT_EQ(Listing(Folder / "three"), Listing(Folder / "one"));
+    // The run in order met a-Locked.pdf after a.pdf had been locked into it.
+    EXPECT_NE(one.Output.find("a-Locked.pdf\",\"status\":\"Failed!\""), std::string::npos) << one.Output;
+}
+
+TEST(LockJobsOptions, JobsTakesAWholeNumberFromOne)
+{
+    for (const char* bad : {"0", "-1", "x", "", "1.5", "257", "99999"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunLock({"--jobs", bad, "--user", "u", (Corpus / "gv-spam.pdf").string()}).ExitStatus, 2);
+    }
+}
+
+} // namespace
