@@ -1,8 +1,45 @@
 #include "engine/objects/object_arena.h"
 
 #include <new>
+#include <utility>
 
-TPDFObjectArena::~TPDFObjectArena() { ReleaseLargeBuffers(); }
+namespace {
+
+using TBlock = std::unique_ptr<std::byte[]>;
+
+// The blocks that arenas of this thread returned. Objects of thread storage
+// duration die before static ones, so an arena destroyed late (a static
+// store) finds the pool gone and frees its blocks directly.
+thread_local bool SparePoolGone = false;
+struct TSparePool {
+  std::vector<TBlock> Blocks;
+  ~TSparePool() { SparePoolGone = true; }
+};
+thread_local TSparePool SparePool;
+
+TBlock TakeSpareBlock() {
+  if (SparePoolGone || SparePool.Blocks.empty()) {
+    return nullptr;
+  }
+  TBlock block = std::move(SparePool.Blocks.back());
+  SparePool.Blocks.pop_back();
+  return block;
+}
+
+void KeepSpareBlocks(std::vector<TBlock>& blocks) {
+  if (SparePoolGone) {
+    return;
+  }
+  std::vector<TBlock>& spare = SparePool.Blocks;
+  while (!blocks.empty() && spare.size() < TPDFObjectArena::MaxSpareBlocks) {
+    spare.push_back(std::move(blocks.back()));
+    blocks.pop_back();
+  }
+}
+
+}  // namespace
+
+TPDFObjectArena::~TPDFObjectArena() { ReleaseAll(); }
 
 void* TPDFObjectArena::Allocate(std::size_t size) {
   const std::size_t sizeClass = SizeClass(size);
@@ -20,7 +57,8 @@ void* TPDFObjectArena::Allocate(std::size_t size) {
 }
 
 void* TPDFObjectArena::CarveFromNewBlock(std::size_t bytes) {
-  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(BlockSize));
+  TBlock block = TakeSpareBlock();
+  blocks_.push_back(block ? std::move(block) : std::make_unique_for_overwrite<std::byte[]>(BlockSize));
   next_ = blocks_.back().get() + bytes;
   end_ = blocks_.back().get() + BlockSize;
   return blocks_.back().get();
@@ -66,6 +104,7 @@ void TPDFObjectArena::ReleaseLargeBuffers() {
 
 void TPDFObjectArena::ReleaseAll() {
   ReleaseLargeBuffers();
+  KeepSpareBlocks(blocks_);
   blocks_.clear();
   next_ = nullptr;
   end_ = nullptr;

@@ -9,9 +9,13 @@
 // containers: small pieces are carved from large blocks and recycled per size
 // class when one is freed early; everything is returned at once. Runs no
 // constructors or destructors itself.
+//
+// Returned blocks are kept on their thread (up to MaxSpareBlocks) for the next
+// arena: a batch of documents then reuses the memory of the previous one
+// instead of handing it to the system and faulting it back in page by page.
 class TPDFObjectArena {
  public:
-  static constexpr std::size_t Granule = 16;
+  static constexpr std::size_t Granule = 8;
   static constexpr std::size_t MaxObjectSize = 256;
 
   TPDFObjectArena() = default;
@@ -31,8 +35,11 @@ class TPDFObjectArena {
   // Returns every block and buffer; all storage handed out becomes invalid.
   void ReleaseAll();
 
- private:
   static constexpr std::size_t BlockSize = 64 * 1024;
+  // Most blocks kept per thread for later arenas (64 MB).
+  static constexpr std::size_t MaxSpareBlocks = 1024;
+
+ private:
   static constexpr std::size_t ClassCount = MaxObjectSize / Granule;
   struct FreeCell {
     FreeCell* Next;

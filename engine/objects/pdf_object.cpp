@@ -1,8 +1,10 @@
 #include "engine/objects/pdf_object.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/objects/number_conversions.h"
@@ -20,11 +22,6 @@ void AppendHexByte(std::string& out, unsigned char byte) {
 // Magnitude from which AppendPdfNumber switches to its general format.
 constexpr double LargestFixedNumber = 1e18;
 
-void AppendDecimal(std::string& out, std::int32_t value) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
 
 // Containers call this on entry, so that a container holding itself
 // (directly or through others) ends in an exception, not a stack overflow.
@@ -34,18 +31,18 @@ void CheckDepth(int depth) {
   }
 }
 
-bool NeedsNameEscape(unsigned char byte) {
-  if (byte <= 0x20 || byte >= 0x7F) {
-    return true;
+constexpr std::array<bool, 256> MakeNameEscapes() {
+  std::array<bool, 256> escapes{};
+  for (int byte = 0; byte < 256; ++byte) {
+    escapes[byte] = byte <= 0x20 || byte >= 0x7F;
   }
-  switch (byte) {
-    case '/': case '(': case ')': case '#': case '%':
-    case '[': case ']': case '{': case '}': case '<': case '>':
-      return true;
-    default:
-      return false;
+  for (const unsigned char byte : std::string_view("/()#%[]{}<>")) {
+    escapes[byte] = true;
   }
+  return escapes;
 }
+// The name bytes written as "#" and two hexadecimal digits.
+constexpr std::array<bool, 256> NameEscapes = MakeNameEscapes();
 
 // The letter written after a backslash for a byte of a literal string, or 0
 // when the byte is written as itself.
@@ -63,9 +60,31 @@ char LiteralEscape(unsigned char byte) {
   }
 }
 
+// True when the string's bytes are not stored inside the string object
+// itself (in its short-string buffer) but on the heap.
+bool UsesHeap(const std::string& bytes) {
+  const char* data = bytes.data();
+  const char* self = reinterpret_cast<const char*>(&bytes);
+  const std::less<const char*> before;
+  return before(data, self) || !before(data, self + sizeof bytes);
+}
+
 }  // namespace
 
 // --- TPDFObject ---
+
+void TPDFObject::NoteHeapBytes(const std::string& bytes) {
+  if (!ownsHeap_ && UsesHeap(bytes)) {
+    NoteHeapOwner();
+  }
+}
+
+void TPDFObject::NoteHeapOwner() {
+  if (!ownsHeap_) {
+    store_->heapOwners_.push_back(this);
+    ownsHeap_ = true;
+  }
+}
 
 void TPDFObject::MarkIndirect(std::int32_t number, std::int32_t generation) {
   isIndirect_ = true;
@@ -122,17 +141,36 @@ void TPDFNumeric::AppendTextAt(std::string& out, int) const {
   AppendPdfNumber(out, Store()->NumberDecimals(), value_);
 }
 
+// The new text is noted before it is taken over, so that a failure to note
+// it leaves the name unchanged.
+void TPDFName::SetNameText(std::string text) {
+  NoteHeapBytes(text);
+  text_ = std::move(text);
+  NoteHeapBytes(text_);
+}
+
+// Runs of plain bytes are appended whole.
 void TPDFName::AppendTextAt(std::string& out, int) const {
   out += '/';
-  for (const char c : text_) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (NeedsNameEscape(byte)) {
+  const char* next = text_.data();
+  const char* const end = next + text_.size();
+  while (next != end) {
+    const char* const run = next;
+    while (next != end && !NameEscapes[static_cast<unsigned char>(*next)]) {
+      ++next;
+    }
+    out.append(run, next);
+    if (next != end) {
       out += '#';
-      AppendHexByte(out, byte);
-    } else {
-      out += c;
+      AppendHexByte(out, static_cast<unsigned char>(*next++));
     }
   }
+}
+
+void TPDFString::SetStringBytes(std::string bytes) {
+  NoteHeapBytes(bytes);
+  bytes_ = std::move(bytes);
+  NoteHeapBytes(bytes_);
 }
 
 void TPDFString::AppendTextAt(std::string& out, int) const {
@@ -157,10 +195,13 @@ void TPDFString::AppendTextAt(std::string& out, int) const {
 }
 
 void TPDFIndRef::AppendTextAt(std::string& out, int) const {
-  AppendDecimal(out, number_);
-  out += ' ';
-  AppendDecimal(out, generation_);
-  out += " R";
+  char text[32];  // two int32 values of at most 11 bytes, and " ", " R"
+  char* end = std::to_chars(text, text + 11, number_).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, end + 11, generation_).ptr;
+  *end++ = ' ';
+  *end++ = 'R';
+  out.append(text, end);
 }
 
 void TPDFIndRef::ShiftReferences(std::int32_t delta) { number_ += delta; }

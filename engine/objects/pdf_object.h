@@ -44,9 +44,9 @@ class EPDFNestingTooDeep : public std::runtime_error {
 
 // Base of every PDF value. Objects are created only through the factories of
 // a TPDFStructure, which owns them and frees them in bulk; they point at each
-// other without owning anything. The store destroys each object as its
-// concrete class (see TPDFKind), and only the classes holding heap memory of
-// their own (names, strings, streams) need that call.
+// other without owning anything. Most objects hold plain values and arena
+// storage only and need no destructor call; a name, string or stream whose
+// bytes live on the heap is noted with its store, which destroys just those.
 class TPDFObject {
  public:
   // Deepest container nesting WriteText follows before it raises
@@ -97,6 +97,11 @@ class TPDFObject {
   TPDFObject(TPDFStructure* store, TPDFKind kind) : store_(store), kind_(kind) {}
   ~TPDFObject() = default;
   friend class TPDFStructure;
+  // Makes the store run this object's destructor when bytes, a member of
+  // the object, hold heap memory; call it right after bytes changed.
+  void NoteHeapBytes(const std::string& bytes);
+  // Makes the store run this object's destructor in any case.
+  void NoteHeapOwner();
 
  private:
   TPDFStructure* store_;
@@ -104,6 +109,7 @@ class TPDFObject {
   std::int32_t generation_ = 0;
   TPDFKind kind_;
   bool isIndirect_ = false;
+  bool ownsHeap_ = false;  // noted with the store for its destructor
 };
 
 // object as T, or nullptr when object is nullptr or of another class.
@@ -160,7 +166,7 @@ class TPDFName final : public TPDFObject {
   static constexpr TPDFKind StaticKind = TPDFKind::Name;
   // The name's bytes without the slash, escapes decoded.
   const std::string& NameText() const { return text_; }
-  void SetNameText(std::string text) { text_ = std::move(text); }
+  void SetNameText(std::string text);
   // A shared name is used as a key by several dictionaries and is never
   // deleted on its own.
   bool Shared() const { return shared_; }
@@ -169,7 +175,9 @@ class TPDFName final : public TPDFObject {
 
  private:
   TPDFName(TPDFStructure* store, std::string_view text)
-      : TPDFObject(store, StaticKind), text_(text) {}
+      : TPDFObject(store, StaticKind), text_(text) {
+    NoteHeapBytes(text_);
+  }
   friend class TPDFStructure;
   std::string text_;
   bool shared_ = false;
@@ -179,14 +187,16 @@ class TPDFString final : public TPDFObject {
  public:
   static constexpr TPDFKind StaticKind = TPDFKind::String;
   const std::string& StringBytes() const { return bytes_; }
-  void SetStringBytes(std::string bytes) { bytes_ = std::move(bytes); }
+  void SetStringBytes(std::string bytes);
   TPDFStringForm StringForm() const { return form_; }
   void SetStringForm(TPDFStringForm form) { form_ = form; }
   void AppendTextAt(std::string& out, int depth) const override;
 
  private:
   TPDFString(TPDFStructure* store, std::string bytes, TPDFStringForm form)
-      : TPDFObject(store, StaticKind), bytes_(std::move(bytes)), form_(form) {}
+      : TPDFObject(store, StaticKind), bytes_(std::move(bytes)), form_(form) {
+    NoteHeapBytes(bytes_);
+  }
   friend class TPDFStructure;
   std::string bytes_;
   TPDFStringForm form_;
@@ -287,7 +297,9 @@ class TPDFStream final : public TPDFObject {
 
  private:
   TPDFStream(TPDFStructure* store, TPDFDictionary* dict)
-      : TPDFObject(store, StaticKind), dict_(dict) {}
+      : TPDFObject(store, StaticKind), dict_(dict) {
+    NoteHeapOwner();
+  }
   friend class TPDFStructure;
   TPDFDictionary* dict_;
   std::string data_;

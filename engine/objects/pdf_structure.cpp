@@ -1,5 +1,6 @@
 #include "engine/objects/pdf_structure.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <type_traits>
@@ -97,12 +98,15 @@ void TPDFStructure::Destroy(TPDFObject* object) {
   } else if (auto* dictionary = object->As<TPDFDictionary>()) {
     dictionary->entries_.Free(arena_);
   }
-  RunDestructor(object);
+  if (object->ownsHeap_) {
+    heapOwners_.erase(std::find(heapOwners_.rbegin(), heapOwners_.rend(), object).base() - 1);
+    RunDestructor(object);
+  }
   arena_.Recycle(object, ObjectSize(object->Kind()));
 }
 
-// Only the classes with heap memory of their own need their destructor; the
-// others hold plain values and arena storage, which the arena frees in bulk.
+// Only objects holding heap memory need their destructor; the others hold
+// plain values and arena storage, which the arena frees in bulk.
 void TPDFStructure::RunDestructor(TPDFObject* object) {
   static_assert(std::is_trivially_destructible_v<TPDFNull> &&
                 std::is_trivially_destructible_v<TPDFBoolean> &&
@@ -119,10 +123,10 @@ void TPDFStructure::RunDestructor(TPDFObject* object) {
 }
 
 void TPDFStructure::FreeAll() {
-  const auto used = static_cast<std::size_t>(MemberCount());
-  for (std::size_t i = 0; i < used; ++i) {
-    RunDestructor(members_[i]);
+  for (TPDFObject* object : heapOwners_) {
+    RunDestructor(object);
   }
+  heapOwners_.clear();
 }
 
 void TPDFStructure::Reset() {

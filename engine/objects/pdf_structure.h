@@ -89,7 +89,9 @@ class TPDFStructure {
   ParsedObject ParseObject(std::string_view text);
 
  private:
-  // Containers keep their entry lists in the store's arena.
+  // Containers keep their entry lists in the store's arena; objects note
+  // themselves in heapOwners_.
+  friend class TPDFObject;
   friend class TPDFArray;
   friend class TPDFDictionary;
 
@@ -107,6 +109,8 @@ class TPDFStructure {
   std::int32_t freeSlots_ = 0;
   std::int32_t numberDecimals_ = 4;
   TPDFObjectArena arena_;
+  // The members whose destructor must run: those holding heap memory.
+  std::vector<TPDFObject*> heapOwners_;
   // The shared object of each common name once SharedName has settled it.
   std::vector<TPDFName*> sharedCommonNames_;
 };

@@ -266,13 +266,14 @@ TEST(CopyEntriesFromTest, OtherStoreIsCopiedThroughItsText) {
 }
 
 TEST(ArenaTest, RecycledStorageIsReusedWithinItsSizeClass) {
+  constexpr std::size_t ClassSize = 3 * TPDFObjectArena::Granule;
   TPDFObjectArena arena;
-  void* small = arena.Allocate(40);
+  void* small = arena.Allocate(ClassSize - 1);
   void* large = arena.Allocate(80);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % TPDFObjectArena::Granule, 0u);
-  arena.Recycle(small, 40);
-  EXPECT_NE(arena.Allocate(80), small) << "another size class";
-  EXPECT_EQ(arena.Allocate(48), small) << "same class of 48 bytes";
+  arena.Recycle(small, ClassSize - 1);
+  EXPECT_NE(arena.Allocate(ClassSize + TPDFObjectArena::Granule), small) << "another size class";
+  EXPECT_EQ(arena.Allocate(ClassSize), small) << "same size class";
   std::set<void*> seen{small, large};
   for (int i = 0; i < 5000; ++i) {
     EXPECT_TRUE(seen.insert(arena.Allocate(64)).second) << "storage handed out twice";
