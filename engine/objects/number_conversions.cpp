@@ -198,26 +198,36 @@ void StripTrailingZeros(TDigits& d) {
   }
 }
 
-// Plain decimal text of the digits (their trailing zeros already stripped).
+// Plain decimal text of the digits (their trailing zeros already stripped),
+// written into out in one step.
 void AppendFixed(std::string& out, bool negative, const TDigits& d) {
   if (d.Count == 0) {
     out += '0';
     return;
   }
+  const std::size_t wholeDigits = static_cast<std::size_t>(std::min(std::max(d.Point, 0), d.Count));
+  const std::size_t wholeZeros = static_cast<std::size_t>(std::max(d.Point - d.Count, 0));
+  const std::size_t leadingZeros = static_cast<std::size_t>(std::max(-d.Point, 0));
+  const int from = std::max(d.Point, 0);
+  const std::size_t fractionDigits = static_cast<std::size_t>(std::max(d.Count - from, 0));
+  const std::size_t length = (negative ? 1 : 0) + (d.Point <= 0 ? 1 : wholeDigits + wholeZeros) +
+                             (fractionDigits != 0 ? 1 + leadingZeros + fractionDigits : 0);
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  char* p = out.data() + start;
   if (negative) {
-    out += '-';
+    *p++ = '-';
   }
   if (d.Point <= 0) {
-    out += '0';
+    *p++ = '0';
   } else {
-    out.append(d.Digit, static_cast<std::size_t>(std::min(d.Point, d.Count)));
-    out.append(static_cast<std::size_t>(std::max(d.Point - d.Count, 0)), '0');
+    p = std::copy_n(d.Digit, wholeDigits, p);
+    p = std::fill_n(p, wholeZeros, '0');
   }
-  if (d.Count > d.Point) {
-    out += '.';
-    out.append(static_cast<std::size_t>(std::max(-d.Point, 0)), '0');
-    const int from = std::max(d.Point, 0);
-    out.append(d.Digit + from, static_cast<std::size_t>(d.Count - from));
+  if (fractionDigits != 0) {
+    *p++ = '.';
+    p = std::fill_n(p, leadingZeros, '0');
+    std::copy_n(d.Digit + from, fractionDigits, p);
   }
 }
 
