@@ -121,25 +121,6 @@ bool OpenEncrypted(TPDFDocument& document, const std::u16string& password) {
   return document.UserAuthenticated || document.OwnerAuthenticated;
 }
 
-int ParseOnce(TPDFDocument& document, const std::u16string& password) {
-  if (!CheckHeader(document) || !ReadXRef(document)) {
-    return LoadFailed;
-  }
-  TPDFObject* encrypt = document.Trailer->GetValue("Encrypt", false);
-  if ((PDFCast<TPDFDictionary>(encrypt) || PDFCast<TPDFIndRef>(encrypt)) &&
-      !OpenEncrypted(document, password)) {
-    return LoadBadPassword;
-  }
-  TPDFDictionary* pages = document.PagesRoot();
-  if (!pages) {
-    return LoadFailed;
-  }
-  document.PageTree = std::make_unique<TPDFPageTree>(pages);
-  document.PageTree->SetCurrentPage(1);
-  DisarmLinearization(document);
-  return LoadOk;
-}
-
 }  // namespace
 
 int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password) {
@@ -166,7 +147,22 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
 
 int ParseFile(TPDFDocument& document, const std::u16string& password) {
   document.ObjectFetcher = CompleteFetch;
-  return ParseOnce(document, password);
+  if (!CheckHeader(document) || !ReadXRef(document)) {
+    return LoadFailed;
+  }
+  TPDFObject* encrypt = document.Trailer->GetValue("Encrypt", false);
+  if ((PDFCast<TPDFDictionary>(encrypt) || PDFCast<TPDFIndRef>(encrypt)) &&
+      !OpenEncrypted(document, password)) {
+    return LoadBadPassword;
+  }
+  TPDFDictionary* pages = document.PagesRoot();
+  if (!pages) {
+    return LoadFailed;
+  }
+  document.PageTree = std::make_unique<TPDFPageTree>(pages);
+  document.PageTree->SetCurrentPage(1);
+  DisarmLinearization(document);
+  return LoadOk;
 }
 
 bool CheckHeader(TPDFDocument& document) {
@@ -194,6 +190,8 @@ bool ReadXRef(TPDFDocument& document) {
                                char kind) { AddXRefEntry(document, number, value, second, kind); };
   reader.OnTrailer = [&document](const std::string& text) { TakeTrailer(document, text); };
   reader.OnSection = [&document](std::int32_t offset) { NoteSection(document, offset); };
+  // A new trailer is read, so any security state read from an earlier one
+  // is read again when next needed.
   document.Trailer = nullptr;
   document.SecurityRead = false;
   document.Entries.clear();
