@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
@@ -75,50 +76,66 @@ void ResetEntries(TPDFDocument& document, std::int32_t count) {
 
 void AppendDecimal(std::string& out, std::int64_t value) { out += std::to_string(value); }
 
-// "n g obj", the object's text form and "endobj", each on its own line.
-void AppendObjectBlock(std::string& out, const TPDFIndObj& slot) {
-  AppendDecimal(out, slot.ObjectNumber);
-  out += ' ';
-  AppendDecimal(out, slot.Generation);
-  out += " obj\n";
+// "n g obj", the object's text form and "endobj", each on its own line. A
+// stream's data goes to the output where it lies instead of through a copy
+// of the object's text: in scans that data is most of the file. text is
+// scratch space.
+void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj& slot) {
+  text.clear();
+  AppendDecimal(text, slot.ObjectNumber);
+  text += ' ';
+  AppendDecimal(text, slot.Generation);
+  text += " obj\n";
+  if (const auto* stream = PDFCast<TPDFStream>(slot.Object)) {
+    // The stream's text form: its dictionary one level down, then the data.
+    stream->StreamDict()->AppendTextAt(text, 1);
+    text += "stream\n";
+    out.Write(text);
+    out.Write(stream->StreamData());
+    out.Write("\nendstream\nendobj\n");
+    return;
+  }
   if (slot.Object) {
-    slot.Object->AppendText(out);
+    slot.Object->AppendText(text);
   } else {
-    out += "null";
+    text += "null";
   }
-  if (out.back() != '\n') {
-    out += '\n';
+  if (text.back() != '\n') {
+    text += '\n';
   }
-  out += "endobj\n";
+  text += "endobj\n";
+  out.Write(text);
 }
 
-// Serialises a slot of a protected document: encrypted for the length of
-// its serialisation only, so the document stays in plain form whatever
-// happens.
-void AppendEncryptedBlock(std::string& out, TPDFIndObj& slot) {
+// Writes a slot of a protected document encrypted; afterwards its strings
+// and streams hold their plain bytes again whatever happened, put back from
+// a copy rather than decrypted.
+void WriteEncryptedBlock(TBufferedOutput& out, std::string& text, TPDFIndObj& slot) {
   struct TRestorePlain {
     TPDFIndObj& Slot;
-    ~TRestorePlain() { DecryptOnAccess(Slot); }
+    TPlainBytes Plain;
+    ~TRestorePlain() { RestorePlain(Slot, Plain); }
   };
-  EncryptForWriting(slot);
-  const TRestorePlain restore{slot};
-  AppendObjectBlock(out, slot);
+  TRestorePlain restore{slot, {}};
+  EncryptForWriting(slot, restore.Plain);
+  WriteObjectBlock(out, text, slot);
 }
 
-void AppendSlotBlock(std::string& out, TPDFDocument& document, TPDFIndObj& slot, bool encrypting) {
+void WriteSlotBlock(TBufferedOutput& out, std::string& text, TPDFDocument& document, TPDFIndObj& slot,
+                    bool encrypting) {
   if (encrypting) {
     slot.FetchObject();
     if (slot.ObjectNumber == document.EncryptObjectNumber) {
-      AppendObjectBlock(out, slot);
+      WriteObjectBlock(out, text, slot);
     } else {
-      AppendEncryptedBlock(out, slot);
+      WriteEncryptedBlock(out, text, slot);
     }
     return;
   }
   if (!slot.Loaded) {
     LoadObject(slot);
   }
-  AppendObjectBlock(out, slot);
+  WriteObjectBlock(out, text, slot);
 }
 
 std::int32_t CheckedOffset(std::int64_t position) {
@@ -137,24 +154,40 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vecto
     if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber)) {
       continue;
     }
-    text.clear();
-    AppendSlotBlock(text, document, *slot, encrypting);
     entry.Offset = CheckedOffset(out.Position());
+    WriteSlotBlock(out, text, document, *slot, encrypting);
     entry.Generation = std::max(slot->Generation, 0);
     entry.InUse = true;
-    out.Write(text);
   }
 }
 
+// Puts value zero-padded to width digits just before end; value must have
+// at most width digits.
+void PutZeroPadded(char* end, std::int64_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// One line per entry, formatted in place: offset in 10 digits, generation
+// in 5, the kind and a two-byte line end. Offsets stay below 2^31, so only a
+// generation beyond five digits (from a damaged cross-reference stream)
+// takes the general formatting.
 void WriteTable(const TPDFDocument& document, TBufferedOutput& out) {
-  std::string line = "xref\n0 " + std::to_string(document.Entries.size()) + "\n";
-  out.Write(line);
+  out.Write("xref\n0 " + std::to_string(document.Entries.size()) + "\n");
+  char line[EntrySize];
   for (const TPDFXRefEntry& entry : document.Entries) {
-    line = FormatZeroPadded(entry.Offset, 10);
-    line += ' ';
-    line += FormatZeroPadded(entry.Generation, 5);
-    line += entry.InUse ? " n \n" : " f \n";
-    out.Write(line);
+    const char* kind = entry.InUse ? " n \n" : " f \n";
+    if (entry.Offset < 0 || entry.Generation < 0 || entry.Generation > 99999) {
+      out.Write(FormatZeroPadded(entry.Offset, 10) + ' ' + FormatZeroPadded(entry.Generation, 5) + kind);
+      continue;
+    }
+    PutZeroPadded(line + 10, entry.Offset, 10);
+    line[10] = ' ';
+    PutZeroPadded(line + 16, entry.Generation, 5);
+    std::memcpy(line + 16, kind, 4);
+    out.Write(std::string_view(line, sizeof line));
   }
 }
 
