@@ -138,6 +138,15 @@ void WriteSlotBlock(TBufferedOutput& out, std::string& text, TPDFDocument& docum
   WriteObjectBlock(out, text, slot);
 }
 
+// Only a slot that holds an object stream stands for the objects read from
+// it. A number named as a container can belong to something else: when the
+// file lacks that object stream, the next new object (the encryption
+// dictionary, a page's content stream) takes its number and must be written.
+bool HoldsObjectStream(TPDFIndObj& slot) {
+  const auto* stream = PDFCast<TPDFStream>(slot.FetchObject());
+  return stream && stream->StreamDict()->TypeName() == "ObjStm";
+}
+
 std::int32_t CheckedOffset(std::int64_t position) {
   if (position > MaxOffset) {
     throw EPDFOutputTooLarge();
@@ -151,7 +160,8 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vecto
   for (const auto& slot : document.Slots) {
     TPDFXRefEntry& entry = document.Entries[static_cast<std::size_t>(slot->ObjectNumber)];
     // Object streams are not written; their objects are, each on its own.
-    if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber)) {
+    if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber) &&
+        HoldsObjectStream(*slot)) {
       continue;
     }
     entry.Offset = CheckedOffset(out.Position());
