@@ -2,12 +2,14 @@
 // protect at each of the four levels, stamp the modification date, write,
 // and load the written bytes again with the user and with the owner
 // password. Whatever loads must lock, and what was written must load with
-// the same page count.
+// the same page count and give back every object as it was written.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 #include <string>
 
 #include "engine/document/pdf_document.h"
@@ -41,9 +43,35 @@ void Require(bool condition) {
 
 std::u16string AsciiText(const std::string& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// The text form of every object a document holds, by number: what the
+// written file must give back once it is opened and decrypted. The
+// encryption dictionary (never encrypted) and object streams (written as
+// free entries, their objects as ordinary ones) are left out.
+std::map<std::int32_t, std::string> ObjectTexts(TPDFDocument& document) {
+  std::set<std::int32_t> containers;
+  for (const auto& slot : document.Slots) {
+    if (slot->Compressed) containers.insert(slot->Container);
+  }
+  std::map<std::int32_t, std::string> texts;
+  for (const auto& slot : document.Slots) {
+    if (slot->ObjectNumber == document.EncryptObjectNumber || containers.contains(slot->ObjectNumber)) {
+      continue;
+    }
+    const TPDFObject* object = slot->FetchObject();
+    texts[slot->ObjectNumber] = object ? object->WriteText() : "null";
+  }
+  return texts;
+}
+
+struct TLocked {
+  std::string Bytes;
+  std::map<std::int32_t, std::string> Objects;
+};
+
 // The protected document written at level, as the facade's save would write
-// it (without going through a file).
-std::string LockedBytes(const std::string& file, std::int32_t level, std::int32_t permissions) {
+// it (without going through a file), and its objects as held in memory
+// after writing.
+TLocked Lock(const std::string& file, std::int32_t level, std::int32_t permissions) {
   DErezaZOZ0816 engine;
   DErezaZOZMemoryStream source(file);
   Require(engine.LoadDocumentStream(source, u"") == 1);
@@ -52,15 +80,18 @@ std::string LockedBytes(const std::string& file, std::int32_t level, std::int32_
   SetInfo(document, "ModDate", AsciiText(PDFDateNow()), false);
   DErezaZOZMemoryStream output;
   Require(WriteToStream(document, output));
-  return output.Bytes();
+  return {output.Bytes(), ObjectTexts(document)};
 }
 
-void RequireOpens(const std::string& locked, const std::u16string& password, std::int32_t pages) {
+// The written file opens with password, has the page count of the source
+// and gives back every object decrypted.
+void RequireOpens(const TLocked& locked, const std::u16string& password, std::int32_t pages) {
   DErezaZOZ0816 engine;
-  DErezaZOZMemoryStream stream(locked);
+  DErezaZOZMemoryStream stream(locked.Bytes);
   Require(engine.LoadDocumentStream(stream, password) == 1);
   Require(engine.IsProtected() == 1);
   Require(engine.CountPages() == pages);
+  Require(ObjectTexts(engine.SelectedDocument()) == locked.Objects);
 }
 
 }  // namespace
@@ -88,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TPDFEngine::MakePermissionSet(1, 1, 1, 1, 1, 1, 1, 1),
   };
   for (std::int32_t level = 0; level < 4; ++level) {
-    const std::string locked = LockedBytes(file, level, permissions[level]);
+    const TLocked locked = Lock(file, level, permissions[level]);
     RequireOpens(locked, UserPassword, pages);
     RequireOpens(locked, OwnerPassword, pages);
   }
