@@ -54,10 +54,11 @@ std::map<std::int32_t, std::string> ObjectTexts(TPDFDocument& document) {
   }
   std::map<std::int32_t, std::string> texts;
   for (const auto& slot : document.Slots) {
-    if (slot->ObjectNumber == document.EncryptObjectNumber || containers.contains(slot->ObjectNumber)) {
-      continue;
-    }
     const TPDFObject* object = slot->FetchObject();
+    const auto* stream = PDFCast<TPDFStream>(object);
+    const bool objectStream = stream && stream->StreamDict()->TypeName() == "ObjStm" &&
+                              containers.contains(slot->ObjectNumber);
+    if (slot->ObjectNumber == document.EncryptObjectNumber || objectStream) continue;
     texts[slot->ObjectNumber] = object ? object->WriteText() : "null";
   }
   return texts;
