@@ -128,10 +128,10 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
   try {
     document.FileBytes = ReadWholeStream(stream);
     result = ParseFile(document, password);
-    // Bytes prepended to a file: its offsets count from its header. The
-    // header must still lie within the window the header check searches.
+    // Bytes prepended to a file, however many: its offsets count from its
+    // header, so the file is read again from there.
     const std::size_t header = document.FileBytes.find("%PDF-", 1);
-    if (result == LoadFailed && header != std::string::npos && header + 5 <= HeaderWindow) {
+    if (result == LoadFailed && header != std::string::npos) {
       document.SeenNumbers.Clear();
       document.FileBytes.erase(0, header);
       result = ParseFile(document, password);

@@ -56,19 +56,13 @@ std::string Junk(std::size_t size) {
 std::string OnePageFile() { return OnePageFixture().Table("/Root 1 0 R").Bytes(); }
 
 TEST(ReadFromStream, RetriesAFileWithBytesBeforeItsHeader) {
-  struct TCase {
-    std::size_t Junk;
-    int Result;
-  };
-  for (const TCase c : {TCase{200, LoadOk}, TCase{1000, LoadOk}, TCase{2000, LoadFailed}}) {
+  // 2000 bytes put the header outside the first check's window; the retry
+  // reads the file from its header all the same.
+  for (const std::size_t junk : {200, 1000, 2000}) {
     TPDFDocument document;
-    EXPECT_EQ(LoadBytes(document, Junk(c.Junk) + OnePageFile()), c.Result) << c.Junk;
-    if (c.Result == LoadOk) {
-      EXPECT_EQ(document.FileBytes.substr(0, 5), "%PDF-") << c.Junk;
-      EXPECT_EQ(document.PageTree->PageTotal(), 1) << c.Junk;
-    } else {
-      EXPECT_TRUE(document.FileBytes.empty()) << c.Junk;
-    }
+    ASSERT_EQ(LoadBytes(document, Junk(junk) + OnePageFile()), LoadOk) << junk;
+    EXPECT_EQ(document.FileBytes.substr(0, 5), "%PDF-") << junk;
+    EXPECT_EQ(document.PageTree->PageTotal(), 1) << junk;
   }
 }
 
