@@ -53,10 +53,16 @@ bool ReadInteger(std::string_view s, bool& negative, std::uint64_t& magnitude) {
   if (i == s.size()) {
     return false;
   }
+  // magnitude * base + digit overflows exactly when magnitude exceeds
+  // limit, or equals it and digit exceeds lastDigit.
+  constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  const std::uint64_t limit = max / base;
+  const std::uint64_t lastDigit = max % base;
   magnitude = 0;
   for (; i < s.size(); ++i) {
     const int digit = hex ? HexValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
-    if (digit < 0 || magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / base) {
+    if (digit < 0 || (magnitude >= limit &&
+                      (magnitude > limit || static_cast<std::uint64_t>(digit) > lastDigit))) {
       return false;
     }
     magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
@@ -82,15 +88,26 @@ TInt ReadSigned(std::string_view s, TInt def) {
   return static_cast<TInt>(static_cast<std::int64_t>(0 - magnitude));
 }
 
+// One pass over the bytes. A minus sign after the first byte is accepted
+// only when the first byte is one too: what counts is where the first minus
+// sign stands.
 bool IsTrimmedDecimal(std::string_view t) {
-  const std::size_t minus = t.find('-');
-  if (minus != std::string_view::npos && minus != 0) {
-    return false;
+  bool seenPoint = false;
+  for (const char c : t) {
+    if (c == '.') {
+      if (seenPoint) {
+        return false;
+      }
+      seenPoint = true;
+    } else if (c == '-') {
+      if (t.front() != '-') {
+        return false;
+      }
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
   }
-  if (t.find_first_not_of("0123456789.-") != std::string_view::npos) {
-    return false;
-  }
-  return std::count(t.begin(), t.end(), '.') <= 1;
+  return true;
 }
 
 // Up to 19 leading significant digits of a non-negative value, truncated

@@ -93,6 +93,7 @@ TPDFObject* TPDFStructure::MemberAt(std::int32_t i) const {
 // Frees one object early: its entry list and its own storage go back to the
 // arena for reuse.
 void TPDFStructure::Destroy(TPDFObject* object) {
+  const std::size_t size = ObjectSize(object->Kind());
   if (auto* array = object->As<TPDFArray>()) {
     array->elements_.Free(arena_);
   } else if (auto* dictionary = object->As<TPDFDictionary>()) {
@@ -102,7 +103,7 @@ void TPDFStructure::Destroy(TPDFObject* object) {
     heapOwners_.erase(std::find(heapOwners_.rbegin(), heapOwners_.rend(), object).base() - 1);
     RunDestructor(object);
   }
-  arena_.Recycle(object, ObjectSize(object->Kind()));
+  arena_.Recycle(object, size);
 }
 
 // Only objects holding heap memory need their destructor; the others hold
