@@ -124,7 +124,8 @@ class NothingLost : public ::testing::Test {
     std::string name = test->name();
     std::replace(name.begin(), name.end(), '/', '-');
     Root = fs::path(DAVOVA_BINARY_DIR) / "nothing-lost" / name;
-    Unmount();
+    // A run that died mid-way may have left its small disk mounted.
+    for (const char* folder : {"out", "disk"}) umount((Root / folder).c_str());
     fs::remove_all(Root);
     fs::create_directories(Root / "src");
     fs::create_directories(Root / "out");
