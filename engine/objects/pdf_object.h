@@ -97,8 +97,9 @@ class TPDFObject {
   TPDFObject(TPDFStructure* store, TPDFKind kind) : store_(store), kind_(kind) {}
   ~TPDFObject() = default;
   friend class TPDFStructure;
-  // Makes the store run this object's destructor when bytes, a member of
-  // the object, hold heap memory; call it right after bytes changed.
+  // Makes the store run this object's destructor when bytes hold heap
+  // memory; bytes is a member of this object, or a value about to become one
+  // (noted first, so that a failure to note leaves the object unchanged).
   void NoteHeapBytes(const std::string& bytes);
   // Makes the store run this object's destructor in any case.
   void NoteHeapOwner();
