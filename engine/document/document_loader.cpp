@@ -23,15 +23,26 @@ constexpr std::size_t HeaderWindow = 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Offsets are 32-bit throughout the document model.
+// Offsets are 32-bit throughout the document model. The bytes the stream
+// reports go straight into the result, without a copy through a buffer (for
+// large scans that copy costs as much as the read); a stream that turns out
+// longer than it said is read on to its end.
 std::string ReadWholeStream(DErezaZOZStream& stream) {
   stream.Seek(0, DErezaZOZSeekOrigin::Beginning);
   const std::int64_t size = stream.Size();
   if (size > std::numeric_limits<std::int32_t>::max()) {
     throw std::length_error("File too large");
   }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const std::size_t read = stream.Read(bytes.data() + filled, bytes.size() - filled);
+    if (read == 0) {
+      break;
+    }
+    filled += read;
+  }
+  bytes.resize(filled);
   char buffer[65536];
   while (const std::size_t read = stream.Read(buffer, sizeof buffer)) {
     bytes.append(buffer, read);
