@@ -16,6 +16,9 @@ int PdfDocEncodingCode(char16_t unit);
 // becomes U+FFFD, and a byte-order mark at the start is dropped.
 std::u16string Utf8ToText(std::string_view bytes);
 std::string TextToUtf8(std::u16string_view text);
+
+// Appends one code point in standard UTF-8 (one to four bytes), as it is.
+void AppendUtf8(std::string& out, char32_t c);
 // The bytes of a PDF text string: PDFDocEncoding when every unit has a code
 // and forceUnicode is false, otherwise FE FF and UTF-16 big-endian.
 std::string EncodeTextString(std::u16string_view text, bool forceUnicode = false);
