@@ -7,12 +7,12 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "engine/document/pdf_document.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
 #include "engine/objects/text_conversions.h"
+#include "deflated.h"
 
 namespace {
 
@@ -262,15 +262,6 @@ TEST(DocumentInfo, AnyKeyRewritesTheExistingPacketKeepingItsProperties)
     EXPECT_EQ(packet.find("Trapped"), std::string::npos);
 }
 
-std::string Deflate(const std::string& data)
-{
-    uLongf size = compressBound(data.size());
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size());
-    out.resize(size);
-    return out;
-}
-
 TEST(DocumentInfo, GetMetadataNeedsAnXmlMetadataStream)
 {
     const struct
@@ -292,7 +283,7 @@ TEST(DocumentInfo, GetMetadataNeedsAnXmlMetadataStream)
     for (const auto& c : cases) {
         TPDFDocument document;
         TPDFStructure& store = document.ObjectStore;
-        TPDFStream* stream = store.NewStream(c.Compressed ? Deflate("<packet/>") : "<packet/>");
+        TPDFStream* stream = store.NewStream(c.Compressed ? Deflated("<packet/>") : "<packet/>");
         if (c.Compressed)
             stream->StreamDict()->SetValue("Filter", store.NewName("FlateDecode"));
         stream->StreamDict()->SetValue("Type", store.NewName(c.Type));
@@ -309,7 +300,7 @@ TEST(DocumentInfo, SetMetadataStoresUncompressedDataInTheExistingStream)
 {
     TPDFDocument document;
     TPDFStructure& store = document.ObjectStore;
-    TPDFStream* stream = store.NewStream(Deflate("<old/>"));
+    TPDFStream* stream = store.NewStream(Deflated("<old/>"));
     stream->StreamDict()->SetValue("Filter", store.NewName("FlateDecode"));
     TPDFIndRef* reference = document.AddIndirect(stream);
     document.Catalog()->SetValue("Metadata", reference);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,21 +16,13 @@
 #include "engine/engine_facade.h"
 #include "engine/objects/decode_limit.h"
 #include "engine/objects/memory_stream.h"
+#include "deflated.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path WorkDir = fs::path(DAVOVA_BINARY_DIR) / "hostile-files";
-
-std::string Deflate(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-           data.size());
-  out.resize(size);
-  return out;
-}
 
 // A catalog whose Pages node is object 2, and objects that follow.
 TPdfFixture WithCatalog() {
@@ -104,7 +95,7 @@ std::string XRefStreamWithColumns(int columns) {
   const std::int64_t xref = pdf.Size();
   pdf.Stream(4, "/Type /XRef /Size 5 /W [1 2 1] /Root 1 0 R /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
                     std::to_string(columns) + " >>",
-             Deflate(rows));
+             Deflated(rows));
   return pdf.End(xref).Bytes();
 }
 
@@ -113,7 +104,7 @@ std::string XRefStreamWithColumns(int columns) {
 std::string ObjectStreamBomb() {
   const TObjectStreamParts parts = MakeObjectStream({{4, "(x)"}});
   TPdfFixture pdf = OnePageFixture("%PDF-1.5\n");
-  pdf.Stream(5, parts.Entries + " /Filter /FlateDecode", Deflate(parts.Data + std::string(2 << 20, ' ')));
+  pdf.Stream(5, parts.Entries + " /Filter /FlateDecode", Deflated(parts.Data + std::string(2 << 20, ' ')));
   pdf.XRefStream(6, {{1, 1, pdf.OffsetOf(1), 0}, {2, 1, pdf.OffsetOf(2), 0}, {3, 1, pdf.OffsetOf(3), 0},
                      {4, 2, 5, 0}, {5, 1, pdf.OffsetOf(5), 0}},
                  "/Root 1 0 R");

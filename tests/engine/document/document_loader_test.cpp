@@ -1,7 +1,6 @@
 #include "engine/document/document_loader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "engine/objects/decode_limit.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/security/opening.h"
+#include "deflated.h"
 
 namespace {
 
@@ -89,15 +89,6 @@ TEST(ReadFromStream, FailsAndClearsWhenTheFileCannotBeUsed) {
     EXPECT_TRUE(document.Slots.empty()) << name;
     EXPECT_EQ(document.PageTree->PageTotal(), 0) << name;
   }
-}
-
-std::string Deflated(const std::string& data) {
-  uLongf size = compressBound(data.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-           data.size());
-  out.resize(size);
-  return out;
 }
 
 TEST(ReadFromStream, AnErrorWhileLoadingEndsInAClearedDocument) {

@@ -1,9 +1,9 @@
 #include "engine/document/xref_reader.h"
 
 #include "engine/objects/decode_limit.h"
+#include "deflated.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -390,16 +390,6 @@ TEST(XRefReaderTest, ExtremeOffsetsFailSafely)
 
 // --------------------------------------------- Cross-reference streams
 
-std::string Compress(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
-
 TEST(XRefReaderTest, CrossReferenceStreamEntries)
 {
     // Types 0, 1, 2, 1 and 7 for objects 0, 1, 2, 10 and 11.
@@ -429,7 +419,7 @@ TEST(XRefReaderTest, CrossReferenceStreamEntries)
         {"W [1 2 1] Index [0 3 10 2]", "/Size 12 /W [1 2 1] /Index [0 3 10 2]", w121, w121Entries},
         {"flate with PNG predictor", "/Size 12 /W [1 2 1] /Index [0 3 10 2] /Filter /FlateDecode "
                                      "/DecodeParms << /Predictor 12 /Columns 4 >>",
-         Compress(pngRows), w121Entries},
+         Deflated(pngRows), w121Entries},
         {"W [0 3 0]: type 1 and generation 0", "/Size 2 /W [0 3 0]", "\x00\x00\x11\x01\x00\x00"s,
          {E(0, 17, 0, 'n'), E(1, 65536, 0, 'n')}},
         {"no Index: one subsection from 0 to Size", "/Size 2 /W [1 1 1]", "\x01\x05\x00\x01\x06\x00"s,
@@ -525,10 +515,10 @@ TEST(XRefReaderTest, DecodingErrorsPassThrough)
 {
     const std::string source = "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 /Filter /FlateDecode "
                                "/DecodeParms << /Predictor 2 /Columns 0 >> >>\nstream\n" +
-                               Compress("\x01\x05\x00"s) + "\nendstream\n";
+                               Deflated("\x01\x05\x00"s) + "\nendstream\n";
     const std::string fixed = [&] {
         std::string out = source;
-        const std::string packed = Compress("\x01\x05\x00"s);
+        const std::string packed = Deflated("\x01\x05\x00"s);
         out.replace(out.find("/Length 3"), 9, "/Length " + std::to_string(packed.size()));
         return out;
     }();
