@@ -68,15 +68,20 @@ TEST(LargeNumbers, NoValueIsWrittenWithAnExponent) {
   const Case cases[] = {
       {1e18, "1000000000000000000"},
       {-5e18, "-5000000000000000000"},
-      {1e19, "10000000000000000000"},
       {999999999999999872.0, "999999999999999872"},
       {1.5, "1.5"},
+      // Beyond the 64-bit range the number reader takes, digits would read
+      // back as 0: the nearest number that reads back is written.
+      {9223372036854775807.0, "9223372036854774784"},
+      {1e19, "9223372036854774784"},
+      {-1e300, "-9223372036854774784"},
   };
   TPDFStructure store;
-  for (const Case& c : cases) EXPECT_EQ(store.NewNumber(c.Value)->WriteText(), c.Text) << c.Value;
-  const std::string huge = store.NewNumber(1e300)->WriteText();
-  EXPECT_EQ(huge.size(), 301u);
-  EXPECT_EQ(huge.find_first_not_of("0123456789"), std::string::npos);
+  for (const Case& c : cases) {
+    const std::string written = store.NewNumber(c.Value)->WriteText();
+    EXPECT_EQ(written, c.Text) << c.Value;
+    EXPECT_EQ(ReadBack(written), written) << c.Value;
+  }
 }
 
 }  // namespace
