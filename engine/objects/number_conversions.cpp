@@ -309,7 +309,7 @@ void AppendPdfNumber(std::string& out, int decimals, double x) {
     out += '0';
     return;
   }
-  if (magnitude >= 1e18) {
+  if (magnitude >= PdfNumberGeneralFormFrom) {
     AppendGeneral(out, x);
     return;
   }

@@ -18,6 +18,10 @@ bool IsDecimalText(std::string_view s);
 // ninth are ignored.
 double ParseDecimal(std::string_view s);
 
+// Magnitude from which numbers are written in general format (15
+// significant digits, with an exponent when needed).
+constexpr double PdfNumberGeneralFormFrom = 1e18;
+
 // x with at most decimals digits after the point, trailing zeros and a bare
 // point removed, rounded half away from zero after rounding to 18 significant
 // digits; "0" for anything that rounds to zero. From 10^18 on, 15 significant

@@ -19,13 +19,9 @@ void AppendHexByte(std::string& out, unsigned char byte) {
   out += UpperHexDigits[byte & 0x0F];
 }
 
-// Magnitude from which AppendPdfNumber switches to its general format.
-constexpr double LargestFixedNumber = 1e18;
-
 // The largest magnitude whose digits read back as the same number: the
 // number reader takes at most a 64-bit integer, and 2^63 itself is beyond it.
 constexpr double LargestReadableNumber = 9223372036854774784.0;
-
 
 // Containers call this on entry, so that a container holding itself
 // (directly or through others) ends in an exception, not a stack overflow.
@@ -135,7 +131,7 @@ void TPDFNumeric::AppendTextAt(std::string& out, int) const {
   // ("1E19") would split into a number and a stray token that ends the
   // enclosing array or dictionary when read back, so it is written as its
   // whole digits.
-  if (std::isfinite(value_) && std::fabs(value_) >= LargestFixedNumber) {
+  if (std::isfinite(value_) && std::fabs(value_) >= PdfNumberGeneralFormFrom) {
     // Beyond what the number reader takes, digits would read back as 0: the
     // nearest number that reads back is written instead.
     const double writable = std::clamp(value_, -LargestReadableNumber, LargestReadableNumber);
