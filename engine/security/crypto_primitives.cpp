@@ -3,63 +3,97 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <mutex>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <openssl/rand.h>
 
 #include "engine/security/crypto_error.h"
 #include "engine/security/random_source.h"
 
 namespace {
 
+// An algorithm fetched from the engine's library context the first time it is
+// asked for, so that a run pays only for the algorithms it uses. The fetch
+// runs once even when several threads ask at the same time; a failed fetch
+// stays failed (nullptr).
+template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*), void (*Free)(T*)>
+class TFetchedAlgorithm {
+public:
+    TFetchedAlgorithm(OSSL_LIB_CTX* context, const char* name) : Context(context), Name(name) {}
+    ~TFetchedAlgorithm() { Free(Algorithm); }
+    TFetchedAlgorithm(const TFetchedAlgorithm&) = delete;
+    TFetchedAlgorithm& operator=(const TFetchedAlgorithm&) = delete;
+
+    T* Get()
+    {
+        std::call_once(Once, [this] { Algorithm = Context != nullptr ? Fetch(Context, Name, nullptr) : nullptr; });
+        return Algorithm;
+    }
+
+private:
+    OSSL_LIB_CTX* Context;
+    const char* Name;
+    std::once_flag Once;
+    T* Algorithm = nullptr;
+};
+
+using TFetchedDigest = TFetchedAlgorithm<EVP_MD, EVP_MD_fetch, EVP_MD_free>;
+using TFetchedCipher = TFetchedAlgorithm<EVP_CIPHER, EVP_CIPHER_fetch, EVP_CIPHER_free>;
+
+void UnloadProvider(OSSL_PROVIDER* provider)
+{
+    if (provider != nullptr)
+        OSSL_PROVIDER_unload(provider);
+}
+
+using TProvider = std::unique_ptr<OSSL_PROVIDER, decltype(&UnloadProvider)>;
+
+// OpenSSL would otherwise read the system's configuration file on its first
+// use of the default context (which RAND_bytes_ex consults even when given a
+// context of its own); the engine's context needs none of it.
+OSSL_LIB_CTX* NewLibraryContext()
+{
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    return OSSL_LIB_CTX_new();
+}
+
 // The engine keeps a library context of its own so that loading the legacy
 // provider (home of RC4) does not change what the rest of the process sees.
+// Its providers are loaded explicitly, so the system's OpenSSL configuration
+// plays no part; the legacy provider is loaded only when RC4 is first needed.
+// Members are released in reverse order: algorithms, providers, context.
 class TCryptoLibrary {
 public:
     TCryptoLibrary()
     {
-        Context = OSSL_LIB_CTX_new();
-        if (Context == nullptr)
-            return;
-        DefaultProvider = OSSL_PROVIDER_load(Context, "default");
-        LegacyProvider = OSSL_PROVIDER_load(Context, "legacy");
-        Md5 = EVP_MD_fetch(Context, "MD5", nullptr);
-        Sha256 = EVP_MD_fetch(Context, "SHA256", nullptr);
-        Sha384 = EVP_MD_fetch(Context, "SHA384", nullptr);
-        Sha512 = EVP_MD_fetch(Context, "SHA512", nullptr);
-        Rc4 = EVP_CIPHER_fetch(Context, "RC4", nullptr);
-        Aes128 = EVP_CIPHER_fetch(Context, "AES-128-CBC", nullptr);
-        Aes192 = EVP_CIPHER_fetch(Context, "AES-192-CBC", nullptr);
-        Aes256 = EVP_CIPHER_fetch(Context, "AES-256-CBC", nullptr);
+        if (Context)
+            DefaultProvider.reset(OSSL_PROVIDER_load(Context.get(), "default"));
     }
 
-    ~TCryptoLibrary()
+    const EVP_CIPHER* Rc4()
     {
-        for (EVP_MD* md : {Md5, Sha256, Sha384, Sha512})
-            EVP_MD_free(md);
-        for (EVP_CIPHER* cipher : {Rc4, Aes128, Aes192, Aes256})
-            EVP_CIPHER_free(cipher);
-        if (LegacyProvider != nullptr)
-            OSSL_PROVIDER_unload(LegacyProvider);
-        if (DefaultProvider != nullptr)
-            OSSL_PROVIDER_unload(DefaultProvider);
-        OSSL_LIB_CTX_free(Context);
+        std::call_once(LegacyOnce, [this] {
+            if (Context)
+                LegacyProvider.reset(OSSL_PROVIDER_load(Context.get(), "legacy"));
+        });
+        return Rc4Cipher.Get();
     }
 
-    TCryptoLibrary(const TCryptoLibrary&) = delete;
-    TCryptoLibrary& operator=(const TCryptoLibrary&) = delete;
-
-    OSSL_LIB_CTX* Context = nullptr;
-    OSSL_PROVIDER* DefaultProvider = nullptr;
-    OSSL_PROVIDER* LegacyProvider = nullptr;
-    EVP_MD* Md5 = nullptr;
-    EVP_MD* Sha256 = nullptr;
-    EVP_MD* Sha384 = nullptr;
-    EVP_MD* Sha512 = nullptr;
-    EVP_CIPHER* Rc4 = nullptr;
-    EVP_CIPHER* Aes128 = nullptr;
-    EVP_CIPHER* Aes192 = nullptr;
-    EVP_CIPHER* Aes256 = nullptr;
+    std::unique_ptr<OSSL_LIB_CTX, decltype(&OSSL_LIB_CTX_free)> Context{NewLibraryContext(), OSSL_LIB_CTX_free};
+    TProvider DefaultProvider{nullptr, UnloadProvider};
+    std::once_flag LegacyOnce;
+    TProvider LegacyProvider{nullptr, UnloadProvider};
+    TFetchedDigest Md5{Context.get(), "MD5"};
+    TFetchedDigest Sha256{Context.get(), "SHA256"};
+    TFetchedDigest Sha384{Context.get(), "SHA384"};
+    TFetchedDigest Sha512{Context.get(), "SHA512"};
+    TFetchedCipher Rc4Cipher{Context.get(), "RC4"};
+    TFetchedCipher Aes128{Context.get(), "AES-128-CBC"};
+    TFetchedCipher Aes192{Context.get(), "AES-192-CBC"};
+    TFetchedCipher Aes256{Context.get(), "AES-256-CBC"};
 };
 
 TCryptoLibrary& Library()
@@ -124,11 +158,11 @@ const EVP_CIPHER* AesForKey(const std::string& key)
 {
     switch (key.size()) {
     case 16:
-        return Required(Library().Aes128, "AES-128-CBC");
+        return Required(Library().Aes128.Get(), "AES-128-CBC");
     case 24:
-        return Required(Library().Aes192, "AES-192-CBC");
+        return Required(Library().Aes192.Get(), "AES-192-CBC");
     case 32:
-        return Required(Library().Aes256, "AES-256-CBC");
+        return Required(Library().Aes256.Get(), "AES-256-CBC");
     default:
         throw ECryptoError("AES key must be 16, 24 or 32 bytes");
     }
@@ -161,14 +195,25 @@ std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::
 
 } // namespace
 
+std::string SystemRandomBytes(std::size_t count)
+{
+    std::string out(count, '\0');
+    if (count == 0)
+        return out;
+    OSSL_LIB_CTX* context = Library().Context.get();
+    if (context == nullptr || RAND_bytes_ex(context, reinterpret_cast<unsigned char*>(out.data()), count, 0) != 1)
+        throw ECryptoError("The system random generator failed");
+    return out;
+}
+
 std::string Md5Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Md5, "MD5"), data);
+    return Digest(Required(Library().Md5.Get(), "MD5"), data);
 }
 
 std::string Rc4Bytes(const std::string& key, const std::string& data)
 {
-    const EVP_CIPHER* rc4 = Required(Library().Rc4, "RC4 (OpenSSL legacy provider not loaded)");
+    const EVP_CIPHER* rc4 = Required(Library().Rc4(), "RC4 (OpenSSL legacy provider not loaded)");
     if (key.empty())
         throw ECryptoError("RC4 needs a key of at least one byte");
     TCipherContext ctx = NewCipherContext();
@@ -226,15 +271,15 @@ std::string AesDecryptString(const std::string& key, const std::string& data)
 
 std::string Sha256Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Sha256, "SHA-256"), data);
+    return Digest(Required(Library().Sha256.Get(), "SHA-256"), data);
 }
 
 std::string Sha384Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Sha384, "SHA-384"), data);
+    return Digest(Required(Library().Sha384.Get(), "SHA-384"), data);
 }
 
 std::string Sha512Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Sha512, "SHA-512"), data);
+    return Digest(Required(Library().Sha512.Get(), "SHA-512"), data);
 }

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // One-shot cryptographic primitives over byte strings, all taken from
 // OpenSSL's EVP interfaces. Failures to run at all raise ECryptoError
 // (engine/security/crypto_error.h).
+
+// count bytes from the cryptographic generator of the engine's library
+// context, which the operating system seeds.
+std::string SystemRandomBytes(std::size_t count);
 
 // 16-byte MD5 digest (RFC 1321).
 std::string Md5Bytes(const std::string& data);

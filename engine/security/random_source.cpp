@@ -2,9 +2,7 @@
 
 #include <chrono>
 
-#include <openssl/rand.h>
-
-#include "engine/security/crypto_error.h"
+#include "engine/security/crypto_primitives.h"
 
 namespace {
 
@@ -44,27 +42,19 @@ std::uint32_t DErezaZOZSystemRandom::NextRandom(std::uint32_t range)
 
 std::uint32_t DErezaZOZSystemRandom::RandomWord()
 {
-    unsigned char bytes[4];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw ECryptoError("The system random generator failed");
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16
-         | std::uint32_t{bytes[3]} << 24;
+    const std::string bytes = SystemRandomBytes(4);
+    auto byte = [&bytes](int i) { return std::uint32_t{static_cast<unsigned char>(bytes[i])}; };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 std::uint8_t DErezaZOZSystemRandom::RandomByte()
 {
-    unsigned char byte = 0;
-    if (RAND_bytes(&byte, 1) != 1)
-        throw ECryptoError("The system random generator failed");
-    return byte;
+    return static_cast<std::uint8_t>(SystemRandomBytes(1)[0]);
 }
 
 std::string DErezaZOZSystemRandom::RandomWordBytes(int count)
 {
-    std::string out(static_cast<std::size_t>(count) * 4, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(out.size())) != 1)
-        throw ECryptoError("The system random generator failed");
-    return out;
+    return SystemRandomBytes(static_cast<std::size_t>(count) * 4);
 }
 
 void DErezaZOZLcgRandom::SeedRandom()

@@ -19,8 +19,9 @@ public:
     virtual std::string RandomWordBytes(int count);
 };
 
-// Full-entropy draws from OpenSSL's RAND_bytes (which the operating system
-// seeds): words use all 32 bits and bytes all 256 values.
+// Full-entropy draws from the generator of the engine's OpenSSL library
+// context (which the operating system seeds): words use all 32 bits and bytes
+// all 256 values.
 class DErezaZOZSystemRandom final : public DErezaZOZRandomSource {
 public:
     void SeedRandom() override;

@@ -1,5 +1,8 @@
 #include "engine/security/crypto_primitives.h"
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "engine/security/crypto_error.h"
@@ -7,6 +10,39 @@
 #include "engine/security/hex_bytes.h"
 
 namespace {
+
+// One run of every primitive, as hex, or the error it raised.
+std::string EveryPrimitive()
+{
+    const std::string key(16, 'k');
+    const std::string iv(16, 'i');
+    const std::string block(16, 'b');
+    try {
+        return ToHex(Md5Bytes(block)) + ToHex(Sha256Bytes(block)) + ToHex(Sha384Bytes(block))
+             + ToHex(Sha512Bytes(block)) + ToHex(Rc4Bytes(key, block)) + ToHex(AesCbcEncryptRaw(key, iv, block))
+             + ToHex(AesCbcEncryptRaw(key + key.substr(0, 8), iv, block))
+             + ToHex(AesCbcEncryptRaw(key + key, iv, block)) + std::to_string(SystemRandomBytes(16).size());
+    } catch (const ECryptoError& error) {
+        return error.what();
+    }
+}
+
+// Algorithms are fetched on first use; threads that reach them at the same
+// moment must all get working algorithms. This runs first in the suite, so
+// that the fetches really do happen here.
+TEST(CryptoPrimitives, FirstUseFromSeveralThreadsAtOnce)
+{
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::string& result : results)
+        threads.emplace_back([&result] { result = EveryPrimitive(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    const std::string expected = EveryPrimitive();
+    ASSERT_EQ(expected.size(), 2u * (16 + 32 + 48 + 64 + 4 * 16) + 2) << expected;
+    for (const std::string& result : results)
+        EXPECT_EQ(result, expected);
+}
 
 struct DigestCase {
     std::string (*Function)(const std::string&);
