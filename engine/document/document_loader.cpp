@@ -1,9 +1,14 @@
 #include "engine/document/document_loader.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -23,32 +28,40 @@ constexpr std::size_t HeaderWindow = 1024;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Offsets are 32-bit throughout the document model. The bytes the stream
-// reports go straight into the result, without a copy through a buffer (for
-// large scans that copy costs as much as the read); a stream that turns out
-// longer than it said is read on to its end.
+// Asks the system to back the reserved storage of bytes with 2 MB pages
+// where it can: a 100 MB file read into 4 kB pages costs 25,000 page faults.
+void AdviseHugePages(std::string& bytes) {
+  constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
+  const std::uintptr_t last = (begin + bytes.capacity()) & ~(HugePage - 1);
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
+
+// Offsets are 32-bit throughout the document model. The storage is reserved
+// for the size the stream reports and filled through a small buffer that
+// stays in the cache: sizing the string first would zero-fill the whole
+// file only to overwrite it. A stream longer than it said is read on to its
+// end.
 std::string ReadWholeStream(DErezaZOZStream& stream) {
+  constexpr std::size_t Limit = std::numeric_limits<std::int32_t>::max();
+  constexpr std::size_t Piece = std::size_t{1} << 17;
   stream.Seek(0, DErezaZOZSeekOrigin::Beginning);
   const std::int64_t size = stream.Size();
-  if (size > std::numeric_limits<std::int32_t>::max()) {
+  if (size > static_cast<std::int64_t>(Limit)) {
     throw std::length_error("File too large");
   }
-  std::string bytes(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)), '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t read = stream.Read(bytes.data() + filled, bytes.size() - filled);
-    if (read == 0) {
-      break;
-    }
-    filled += read;
-  }
-  bytes.resize(filled);
-  char buffer[65536];
-  while (const std::size_t read = stream.Read(buffer, sizeof buffer)) {
-    bytes.append(buffer, read);
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
+  AdviseHugePages(bytes);
+  const std::unique_ptr<char[]> buffer(new char[Piece]);
+  while (const std::size_t read = stream.Read(buffer.get(), Piece)) {
+    if (read > Limit - bytes.size()) {
       throw std::length_error("File too large");
     }
+    bytes.append(buffer.get(), read);
   }
   return bytes;
 }
@@ -140,9 +153,11 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
     document.FileBytes = ReadWholeStream(stream);
     result = ParseFile(document, password);
     // Bytes prepended to a file, however many: its offsets count from its
-    // header, so the file is read again from there.
-    const std::size_t header = document.FileBytes.find("%PDF-", 1);
-    if (result == LoadFailed && header != std::string::npos) {
+    // header, so the file is read again from there. Only a failed file is
+    // searched: in a large scan the search alone is a pass over every byte.
+    const std::size_t header =
+        result == LoadFailed ? document.FileBytes.find("%PDF-", 1) : std::string::npos;
+    if (header != std::string::npos) {
       document.SeenNumbers.Clear();
       document.FileBytes.erase(0, header);
       result = ParseFile(document, password);

@@ -8,6 +8,7 @@
 #include "engine/document/pdf_document.h"
 #include "engine/document/pdf_fixture.h"
 #include "engine/objects/decode_limit.h"
+#include "engine/objects/memory_stream.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/security/opening.h"
 #include "deflated.h"
@@ -63,6 +64,33 @@ TEST(ReadFromStream, RetriesAFileWithBytesBeforeItsHeader) {
     ASSERT_EQ(LoadBytes(document, Junk(junk) + OnePageFile()), LoadOk) << junk;
     EXPECT_EQ(document.FileBytes.substr(0, 5), "%PDF-") << junk;
     EXPECT_EQ(document.PageTree->PageTotal(), 1) << junk;
+  }
+}
+
+// A stream that answers `reported` when asked for its end, as a file that
+// grows or shrinks while it is read would.
+class TMisreportingStream : public DErezaZOZMemoryStream {
+ public:
+  TMisreportingStream(std::string bytes, std::int64_t reported)
+      : DErezaZOZMemoryStream(std::move(bytes)), Reported(reported) {}
+  std::int64_t Seek(std::int64_t offset, DErezaZOZSeekOrigin origin) override {
+    return origin == DErezaZOZSeekOrigin::End ? Reported : DErezaZOZMemoryStream::Seek(offset, origin);
+  }
+
+ private:
+  std::int64_t Reported;
+};
+
+TEST(ReadFromStream, TakesEveryByteWhateverSizeTheStreamReports) {
+  // Several times the loader's read piece, so the bytes come in many reads.
+  const std::string bytes =
+      OnePageFixture().Stream(4, "", std::string(400000, 'x')).Table("/Root 1 0 R").Bytes();
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  for (const std::int64_t reported : {size, std::int64_t{0}, size / 3, size - 1, size * 2, std::int64_t{-1}}) {
+    TMisreportingStream stream(bytes, reported);
+    TPDFDocument document;
+    ASSERT_EQ(ReadFromStream(document, stream, u""), LoadOk) << reported;
+    EXPECT_EQ(document.FileBytes, bytes) << reported;
   }
 }
 
