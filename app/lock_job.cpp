@@ -81,35 +81,40 @@ void TLockJob::BeginEntry(int index, TLockReporter& reporter)
     reporter.SetStatusText(u"Locking " + Decimal(index + 1) + u"/" + Decimal(Count()) + u" file(s)...");
 }
 
-TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createEngine) const
+int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
 {
     const TLockJobEntry& entry = FEntries.at(index);
+    const int32_t permissionSet =
+        TPDFEngine::MakePermissionSet(FSettings.Print, FSettings.Copy, FSettings.Change, FSettings.Comment,
+                                      FSettings.FormFill, FSettings.CopyAccess, FSettings.Assemble,
+                                      FSettings.PrintHigh);
+    return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
+}
+
+TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createEngine) const
+{
     const std::unique_ptr<TPDFEngine> engine = createEngine();
     if (!engine) {
         TLockEntryResult result;
         result.FailedStep = TLockStep::Load;
         return result;
     }
-    const int32_t loaded = engine->LoadDocumentFile(entry.Path, u"");
-    const int32_t loadError = engine->LastError();
-    const int32_t permissionSet =
-        TPDFEngine::MakePermissionSet(FSettings.Print, FSettings.Copy, FSettings.Change, FSettings.Comment,
-                                      FSettings.FormFill, FSettings.CopyAccess, FSettings.Assemble,
-                                      FSettings.PrintHigh);
+    if (engine->LoadDocumentFile(FEntries.at(index).Path, u"") == 1)
+        return LockLoadedEntry(index, *engine);
+    TLockEntryResult result = Failed(TLockStep::Load, *engine);
     // Protection runs even after a failed load (on the blank document);
-    // only its result for a loaded document matters.
-    const int32_t protectedResult =
-        engine->ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
-    if (loaded == 0) {
-        TLockEntryResult result = Failed(TLockStep::Load, *engine);
-        result.ErrorCode = loadError;
-        return result;
-    }
-    if (protectedResult == 0)
-        return Failed(TLockStep::Protect, *engine);
-    const std::u16string outputPath = OutputPathFor(FOutputFolder, entry.Path, FSuffix);
-    if (engine->SaveDocumentFile(outputPath) == 0) {
-        TLockEntryResult result = Failed(TLockStep::Save, *engine);
+    // its result does not count.
+    Protect(index, *engine);
+    return result;
+}
+
+TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
+{
+    if (Protect(index, engine) == 0)
+        return Failed(TLockStep::Protect, engine);
+    const std::u16string outputPath = OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+    if (engine.SaveDocumentFile(outputPath) == 0) {
+        TLockEntryResult result = Failed(TLockStep::Save, engine);
         result.OutputPath = outputPath;
         return result;
     }

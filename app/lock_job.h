@@ -41,6 +41,10 @@ public:
     // another thread. An engine factory that yields nothing fails the entry
     // at the load step.
     TLockEntryResult LockEntry(int index, const TPDFEngineFactory& createEngine) const;
+    // Protects and saves the document selected in engine, which its caller
+    // has loaded from the entry's path: LockEntry without the load, for a
+    // caller that has just loaded the file to check it. Touches no reporter.
+    TLockEntryResult LockLoadedEntry(int index, TPDFEngine& engine) const;
     // Sets the final status and advances the progress bar.
     void EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter);
     // Shows "Task Completed." and hides the progress bar.
@@ -48,6 +52,7 @@ public:
 
 private:
     bool FindEntryWithoutPassword(int& index) const;
+    int32_t Protect(int index, TPDFEngine& engine) const;
 
     std::vector<TLockJobEntry> FEntries;
     std::u16string FOutputFolder;

@@ -5,8 +5,10 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/lock_job.h"
@@ -99,18 +101,45 @@ void CheckSettings(TSettingsStore& settings, bool fromSettings)
                                   : "the encryption level is not a number");
 }
 
-// Which FILE a list entry came from, and its page count.
-struct TEntryOrigin {
-    size_t FileIndex;
-    int32_t Pages;
+// Holds the settings writes of the job's start until a file is accepted: a
+// run in which every file is refused leaves the stored settings alone, as
+// in the desktop program, where such files never reach the list.
+class TDeferredWrites : public TSettingsStore {
+public:
+    explicit TDeferredWrites(TSettingsStore& base) : FBase(base) {}
+
+    bool Open() override { return FBase.Open(); }
+    std::u16string Read(const std::u16string& name) override { return FBase.Read(name); }
+    void Write(const std::u16string& name, const std::u16string& value) override
+    {
+        FWrites.emplace_back(name, value);
+    }
+    void Close() override { FBase.Close(); }
+
+    // Makes the writes held so far.
+    void Commit()
+    {
+        if (FWrites.empty())
+            return;
+        TSettingsKey key(FBase);
+        if (key.IsOpen()) {
+            for (const auto& [name, value] : FWrites)
+                key.Write(name, value);
+        }
+        FWrites.clear();
+    }
+
+private:
+    TSettingsStore& FBase;
+    std::vector<std::pair<std::u16string, std::u16string>> FWrites;
 };
 
-// Reports the job's entries as outcomes of their files and keeps the
-// messages that stop a run.
+// Reports the job's entries (one per FILE, in the same order) as outcomes
+// of their files and keeps the messages that stop a run.
 class TCliReporter : public TLockReporter {
 public:
-    TCliReporter(TOutcomePrinter& printer, const TLockList& list, const std::vector<TEntryOrigin>& origins)
-        : FPrinter(printer), FList(list), FOrigins(origins)
+    TCliReporter(TOutcomePrinter& printer, const TLockList& list)
+        : Pages(static_cast<size_t>(list.Count())), FPrinter(printer), FList(list)
     {
     }
 
@@ -136,65 +165,58 @@ public:
         outcome.File = entry.Path;
         outcome.Locked = result.Locked;
         outcome.Output = result.Locked ? result.OutputPath : std::u16string();
-        outcome.Pages = FOrigins.at(static_cast<size_t>(index)).Pages;
+        outcome.Pages = Pages.at(static_cast<size_t>(index));
         outcome.Code = result.ErrorCode;
         outcome.Reason = result.Locked ? std::string() : JobFailureReason(entry.Path, result);
-        FPrinter.Record(FOrigins.at(static_cast<size_t>(index)).FileIndex, std::move(outcome));
+        FPrinter.Record(static_cast<size_t>(index), std::move(outcome));
     }
 
+    // The page count of each entry, set before the entry ends.
+    std::vector<int32_t> Pages;
     std::string StopMessage;
 
 private:
     TOutcomePrinter& FPrinter;
     const TLockList& FList;
-    const std::vector<TEntryOrigin>& FOrigins;
 };
 
-// The add-time check of one file: an entry when it can be locked, otherwise
-// its outcome is recorded at once.
-std::optional<TLockEntry> CheckFile(const std::u16string& file, const TDefaultPasswords& passwords,
-                                    const TPDFEngineFactory& createEngine, TFileOutcome& refusal, int32_t& pages)
-{
-    const std::unique_ptr<TPDFEngine> engine = createEngine();
-    const bool loaded = engine->LoadDocumentFile(file, u"") == 1;
-    const int32_t protection = engine->IsProtected();
-    refusal.File = file;
-    refusal.Code = engine->LastError();
-    refusal.Reason = AddRefusalReason(file, loaded, protection, refusal.Code);
-    if (!refusal.Reason.empty())
-        return std::nullopt;
-    pages = engine->CountPages();
-    engine->DiscardDocument(engine->CurrentDocument());
-    return TLockEntry{FileNamePart(file), passwords.User, passwords.Owner, Decimal(pages), file, STATUS_READY};
-}
-
-// What the add-time check of one file found.
-struct TCheckedFile {
-    std::optional<TLockEntry> Entry;
+// What became of one FILE: refused by the add-time check (the refusal has
+// a reason), or the page count the check took and the locking job's result.
+struct TFileResult {
     TFileOutcome Refusal;
     int32_t Pages = 0;
+    TLockEntryResult Lock;
+
+    bool Refused() const { return !Refusal.Reason.empty(); }
 };
 
-// Checks every file, up to jobs at a time, and adds the lockable ones to the
-// list in command-line order; refusals are recorded at once.
-void FillList(const TCliOptions& options, const TDefaultPasswords& passwords, const TPDFEngineFactory& createEngine,
-              int jobs, TOutcomePrinter& printer, TLockList& list, std::vector<TEntryOrigin>& origins)
+// The add-time check of a file after engine tried to load it, as the
+// desktop program's file list makes it: files that do not load with an
+// empty password or carry encryption already are refused, the others take
+// their page count. true: the file may be locked.
+bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TFileResult& checked)
 {
-    TOrderedWorkers<TCheckedFile> checks(static_cast<int>(options.Files.size()), jobs, [&](int i) {
-        TCheckedFile checked;
-        checked.Entry = CheckFile(options.Files[static_cast<size_t>(i)], passwords, createEngine, checked.Refusal,
-                                  checked.Pages);
-        return checked;
-    });
-    for (size_t i = 0; i < options.Files.size(); ++i) {
-        TCheckedFile checked = checks.Take(static_cast<int>(i));
-        if (checked.Entry) {
-            list.Add(std::move(*checked.Entry));
-            origins.push_back({i, checked.Pages});
-        } else {
-            printer.Record(i, std::move(checked.Refusal));
-        }
-    }
+    const int32_t protection = engine.IsProtected();
+    checked.Refusal.File = file;
+    checked.Refusal.Code = engine.LastError();
+    checked.Refusal.Reason = AddRefusalReason(file, loaded, protection, checked.Refusal.Code);
+    if (checked.Refused())
+        return false;
+    checked.Pages = engine.CountPages();
+    return true;
+}
+
+// Loads the entry's file once, checks it and, when it passes, locks the
+// document just loaded.
+TFileResult CheckAndLock(const TLockJob& job, int index, const std::u16string& file,
+                         const TPDFEngineFactory& createEngine)
+{
+    TFileResult result;
+    const std::unique_ptr<TPDFEngine> engine = createEngine();
+    const bool loaded = engine->LoadDocumentFile(file, u"") == 1;
+    if (CheckLoaded(*engine, file, loaded, result))
+        result.Lock = job.LockLoadedEntry(index, *engine);
+    return result;
 }
 
 // For each entry, the earlier entries it must not overlap with: those that
@@ -221,21 +243,74 @@ std::vector<std::vector<int>> SharedFiles(const TLockList& list, const std::u16s
     return after;
 }
 
-// The locking job as EncryptPDF runs it, with up to jobs entries locked at a
-// time on worker threads: the reporter gets the same calls in the same order
-// on this thread, each entry's result once it and those before it are done.
-void LockEntries(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                 TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs, TLockReporter& reporter)
+// Every file is checked as it was before the run, as files are added to the
+// desktop program's list before it locks them. The file of an entry that an
+// earlier entry may write (by file name, as in SharedFiles) is therefore
+// checked before anything is written, and loaded again to be locked in its
+// turn; these are the only files loaded twice. Their checks, up to jobs at a
+// time; nullopt for every other entry.
+std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& list,
+                                                              const std::u16string& outputFolder,
+                                                              const std::u16string& suffix,
+                                                              const TPDFEngineFactory& createEngine, int jobs)
 {
+    std::set<std::u16string> written;
+    std::vector<int> overwritten;
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::u16string& path = list.Entry(i).Path;
+        if (written.count(FileNamePart(path)) != 0)
+            overwritten.push_back(i);
+        written.insert(FileNamePart(OutputPathFor(outputFolder, path, suffix)));
+    }
+    std::vector<std::optional<TFileResult>> checked(static_cast<size_t>(list.Count()));
+    TOrderedWorkers<TFileResult> checks(static_cast<int>(overwritten.size()), jobs, [&](int k) {
+        const std::u16string& file = list.Entry(overwritten[static_cast<size_t>(k)]).Path;
+        TFileResult result;
+        const std::unique_ptr<TPDFEngine> engine = createEngine();
+        CheckLoaded(*engine, file, engine->LoadDocumentFile(file, u"") == 1, result);
+        return result;
+    });
+    for (size_t k = 0; k < overwritten.size(); ++k)
+        checked[static_cast<size_t>(overwritten[k])] = checks.Take(static_cast<int>(k));
+    return checked;
+}
+
+// The locking job as EncryptPDF runs it over one entry per FILE, with each
+// file checked and locked in one go on up to jobs worker threads: the
+// reporter gets the job's calls in entry order on this thread, each entry's
+// result once it and those before it are done; a refused file gets its
+// refusal instead of the job's result.
+void LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+               TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs,
+               TOutcomePrinter& printer, TCliReporter& reporter)
+{
+    TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
-    if (!job.Start(settings, reporter))
+    if (!job.Start(startWrites, reporter))
         return;
-    TOrderedWorkers<TLockEntryResult> locks(
-        job.Count(), jobs, [&](int i) { return job.LockEntry(i, createEngine); },
+    std::vector<std::optional<TFileResult>> checked =
+        CheckOverwrittenFiles(list, outputFolder, suffix, createEngine, jobs);
+    TOrderedWorkers<TFileResult> files(
+        job.Count(), jobs,
+        [&](int i) {
+            std::optional<TFileResult>& before = checked[static_cast<size_t>(i)];
+            if (!before)
+                return CheckAndLock(job, i, list.Entry(i).Path, createEngine);
+            if (!before->Refused())
+                before->Lock = job.LockEntry(i, createEngine);
+            return std::move(*before);
+        },
         SharedFiles(list, outputFolder, suffix));
     for (int i = 0; i < job.Count(); ++i) {
         job.BeginEntry(i, reporter);
-        job.EndEntry(i, locks.Take(i), reporter);
+        TFileResult result = files.Take(i);
+        if (result.Refused()) {
+            printer.Record(static_cast<size_t>(i), std::move(result.Refusal));
+            continue;
+        }
+        startWrites.Commit();
+        reporter.Pages[static_cast<size_t>(i)] = result.Pages;
+        job.EndEntry(i, result.Lock, reporter);
     }
     job.Finish(reporter);
 }
@@ -258,11 +333,11 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
 
     TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out, streams.Err);
     TLockList list;
-    std::vector<TEntryOrigin> origins;
-    FillList(options, passwords, createEngine, jobs, printer, list, origins);
-    TCliReporter reporter(printer, list, origins);
-    const std::u16string outputFolder = options.OutputFolder.value_or(u".");
-    LockEntries(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), settings, createEngine, jobs, reporter);
+    for (const std::u16string& file : options.Files)
+        list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
+    TCliReporter reporter(printer, list);
+    LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), settings,
+              createEngine, jobs, printer, reporter);
     printer.Finish();
     if (!reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);

@@ -20,10 +20,11 @@ constexpr int EXIT_ALL_LOCKED = 0;
 constexpr int EXIT_SOME_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-// Fills a lock list from options.Files the way the desktop program's file
-// list does (files that do not load with an empty password or carry
-// encryption already are refused, the others take their page count) and runs
-// the locking job on it. userSettings is opened only with --from-settings.
-// Returns one of the exit statuses.
+// Runs the locking job over options.Files. Each file is loaded once, checked
+// the way the desktop program's file list checks the files added to it
+// (files that do not load with an empty password or carry encryption
+// already are refused, the others take their page count) and, when it
+// passes, locked from that same load. userSettings is opened only with
+// --from-settings. Returns one of the exit statuses.
 int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
                    TCliStreams& streams);

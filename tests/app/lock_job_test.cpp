@@ -271,6 +271,35 @@ TEST(LockJob, StoredPermissionsBecomeTheEnginesPermissionGroups)
     }
 }
 
+// A caller that has loaded the entry's file itself (to check it) has it
+// protected and saved without a second engine or load; a refused protection
+// fails the entry at its step.
+TEST(LockJob, LockLoadedEntryLocksTheCallersDocument)
+{
+    TRun run;
+    run.Engine.Documents[u"/in/owner-only.pdf"] = {1, 0, 1, 1, 1};
+    TLockJob job(MakeList({{u"/in/a.pdf"}, {u"/in/owner-only.pdf"}}), u"/out", u"-L");
+    ASSERT_TRUE(job.Start(run.Store, run.Reporter));
+    const std::unique_ptr<TPDFEngine> engine = run.Engine.Factory()();
+
+    engine->LoadDocumentFile(u"/in/a.pdf", u"");
+    run.Engine.Calls.clear();
+    const TLockEntryResult locked = job.LockLoadedEntry(0, *engine);
+    EXPECT_TRUE(locked.Locked);
+    EXPECT_EQ(locked.OutputPath, u"/out/a-L.pdf");
+    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsProtected", "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
+                                              "SaveDocumentFile /out/a-L.pdf"));
+
+    engine->LoadDocumentFile(u"/in/owner-only.pdf", u"");
+    run.Engine.Calls.clear();
+    const TLockEntryResult refused = job.LockLoadedEntry(1, *engine);
+    EXPECT_FALSE(refused.Locked);
+    EXPECT_EQ(refused.FailedStep, TLockStep::Protect);
+    EXPECT_EQ(refused.ErrorCode, PDF_ERROR_ALREADY_ENCRYPTED);
+    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsProtected"));
+    EXPECT_EQ(run.Engine.LiveInstances, 1);
+}
+
 // A caller driving the steps itself (a worker thread per entry) gets the
 // same run, and the list may change under it without effect.
 TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
