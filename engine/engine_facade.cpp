@@ -28,33 +28,55 @@ std::u16string Identification()
 
 } // namespace
 
-// The instance must never be without a document: should the blank one fail
-// to build, an empty document takes its place.
+// The blank document is set up on first use (see Filled); until then it is an
+// empty document that already holds its place in the list and handle table.
 DErezaZOZ::DErezaZOZ()
 {
-    std::unique_ptr<TPDFDocument> blank = NewBlankDocument();
-    if (!blank)
-        blank = std::make_unique<TPDFDocument>();
-    FDocuments.push_back(std::move(blank));
-    Select(FDocuments.back().get());
-    MakePageCurrent(1);
+    FDocuments.push_back(std::make_unique<TPDFDocument>());
+    FPendingBlank = FDocuments.back().get();
+    Select(FPendingBlank);
 }
 
 DErezaZOZ::~DErezaZOZ() = default;
+
+bool DErezaZOZ::FillBlank(TPDFDocument& document) const
+{
+    try {
+        InitBlank(document);
+        SetInfo(document, "Producer", Identification(), false);
+        SetInfo(document, "Creator", Identification(), false);
+        SetInfo(document, "CreationDate", BytesToText(PDFDateNow()), false);
+        SetInfo(document, "ModDate", BytesToText(PDFDateNow()), false);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 std::unique_ptr<TPDFDocument> DErezaZOZ::NewBlankDocument() const
 {
     try {
         auto document = std::make_unique<TPDFDocument>();
-        InitBlank(*document);
-        SetInfo(*document, "Producer", Identification(), false);
-        SetInfo(*document, "Creator", Identification(), false);
-        SetInfo(*document, "CreationDate", BytesToText(PDFDateNow()), false);
-        SetInfo(*document, "ModDate", BytesToText(PDFDateNow()), false);
-        return document;
+        return FillBlank(*document) ? std::move(document) : nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }
+}
+
+// The instance must never be without a document: should the blank set-up
+// fail, the document is left empty.
+TPDFDocument& DErezaZOZ::Filled(TPDFDocument& document)
+{
+    if (&document != FPendingBlank)
+        return document;
+    FPendingBlank = nullptr;
+    try {
+        if (!FillBlank(document))
+            document.Clear();
+        document.PageTree->SetCurrentPage(1);
+    } catch (const std::exception&) {
+    }
+    return document;
 }
 
 int32_t DErezaZOZ::ObjectHandle(TPDFDocument* document)
@@ -69,7 +91,13 @@ int32_t DErezaZOZ::ObjectHandle(TPDFDocument* document)
     return HandleBase + static_cast<int32_t>(FHandles.size() - 1);
 }
 
-TPDFDocument* DErezaZOZ::LookupDocument(int32_t handle) const
+TPDFDocument* DErezaZOZ::LookupDocument(int32_t handle)
+{
+    TPDFDocument* document = HandleTarget(handle);
+    return document != nullptr ? &Filled(*document) : nullptr;
+}
+
+TPDFDocument* DErezaZOZ::HandleTarget(int32_t handle) const
 {
     if ((handle & HandleBase) != HandleBase)
         return nullptr;
@@ -94,7 +122,7 @@ void DErezaZOZ::Select(TPDFDocument* document)
 
 int32_t DErezaZOZ::UseDocument(int32_t handle)
 {
-    TPDFDocument* document = LookupDocument(handle);
+    TPDFDocument* document = HandleTarget(handle);
     if (document == nullptr || IndexOf(document) < 0)
         return 0;
     FSelected = document;
@@ -109,8 +137,9 @@ int32_t DErezaZOZ::CurrentDocument()
 int32_t DErezaZOZ::MakePageCurrent(int32_t n)
 {
     try {
-        FSelected->PageTree->SetCurrentPage(n);
-        return FSelected->PageTree->CurrentPage() == n ? 1 : 0;
+        TPDFDocument& document = Filled(*FSelected);
+        document.PageTree->SetCurrentPage(n);
+        return document.PageTree->CurrentPage() == n ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -135,7 +164,7 @@ int32_t DErezaZOZ::AddBlankDocument()
 
 int32_t DErezaZOZ::DiscardDocument(int32_t handle)
 {
-    TPDFDocument* document = LookupDocument(handle);
+    TPDFDocument* document = HandleTarget(handle);
     const int32_t index = IndexOf(document);
     if (document == nullptr || index < 0)
         return 0;
@@ -144,6 +173,8 @@ int32_t DErezaZOZ::DiscardDocument(int32_t handle)
     if (FSelected == document)
         Select(FDocuments[static_cast<size_t>(index == 0 ? 1 : index - 1)].get());
     FHandles[static_cast<size_t>(handle & HandleIndexMask)] = nullptr;
+    if (document == FPendingBlank)
+        FPendingBlank = nullptr;
     FDocuments.erase(FDocuments.begin() + index);
     return 1;
 }
@@ -185,7 +216,7 @@ int32_t DErezaZOZ::LoadDocumentStream(DErezaZOZStream& stream, const std::u16str
 int32_t DErezaZOZ::IsProtected()
 {
     try {
-        return ::IsProtected(*FSelected) & ~0x80;
+        return ::IsProtected(Filled(*FSelected)) & ~0x80;
     } catch (const std::exception&) {
         return 0;
     }
@@ -194,7 +225,7 @@ int32_t DErezaZOZ::IsProtected()
 int32_t DErezaZOZ::CountPages()
 {
     try {
-        return FSelected->PageTree->PageTotal();
+        return Filled(*FSelected).PageTree->PageTotal();
     } catch (const std::exception&) {
         return 0;
     }
@@ -203,17 +234,19 @@ int32_t DErezaZOZ::CountPages()
 int32_t DErezaZOZ::SaveDocumentFile(const std::u16string& fileName)
 {
     SetLastError(PDF_ERROR_NONE);
-    SetInfo(*FSelected, "ModDate", BytesToText(PDFDateNow()), false);
-    return WriteToFile(*FSelected, fileName) ? 1 : 0;
+    TPDFDocument& document = Filled(*FSelected);
+    SetInfo(document, "ModDate", BytesToText(PDFDateNow()), false);
+    return WriteToFile(document, fileName) ? 1 : 0;
 }
 
 bool DErezaZOZ::ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
                                 int32_t strength, int32_t groupA, int32_t groupB)
 {
+    TPDFDocument& document = Filled(*FSelected);
     if (strength == 2)
-        FSelected->SetVersion("1.6");
+        document.SetVersion("1.6");
     else if (strength == 3)
-        FSelected->SetVersion("1.7");
-    return SetSecurity(*FSelected, ownerPassword, userPassword, strength, static_cast<std::uint8_t>(groupA),
+        document.SetVersion("1.7");
+    return SetSecurity(document, ownerPassword, userPassword, strength, static_cast<std::uint8_t>(groupA),
                        static_cast<std::uint8_t>(groupB));
 }

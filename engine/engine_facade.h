@@ -14,6 +14,9 @@ class TPDFDocument;
 // operations on the selected document. An instance always holds at least one
 // document: it starts with a blank one, and removing the last document puts
 // a new blank one in its place. No operation lets an exception escape.
+// The blank document an instance starts with is filled in the first time
+// anything looks at it: an instance that loads a file straight away (the
+// locking job) never pays for it.
 class DErezaZOZ : public TPDFEngine {
 public:
     // Handles are HandleBase + the index into the handle table; 0 is none.
@@ -41,9 +44,9 @@ public:
     int32_t ObjectHandle(TPDFDocument* document);
     // The open document the handle names, or nullptr (also for the handle
     // of a document that has been discarded).
-    TPDFDocument* LookupDocument(int32_t handle) const;
+    TPDFDocument* LookupDocument(int32_t handle);
     // The selected document.
-    TPDFDocument& SelectedDocument() { return *FSelected; }
+    TPDFDocument& SelectedDocument() { return Filled(*FSelected); }
     int32_t DocumentCount() const { return static_cast<int32_t>(FDocuments.size()); }
 
 protected:
@@ -53,6 +56,12 @@ protected:
 private:
     // A new blank document with its information entries, or nullptr.
     std::unique_ptr<TPDFDocument> NewBlankDocument() const;
+    // Makes document a blank one with its information entries; false when
+    // that failed part way.
+    bool FillBlank(TPDFDocument& document) const;
+    // document, with the blank set-up done first when it is still pending.
+    TPDFDocument& Filled(TPDFDocument& document);
+    TPDFDocument* HandleTarget(int32_t handle) const;
     void Select(TPDFDocument* document);
     int32_t IndexOf(const TPDFDocument* document) const;
 
@@ -61,6 +70,8 @@ private:
     // Entries are never removed or reordered, so handles keep their numbers;
     // a discarded document's entry is cleared.
     std::vector<TPDFDocument*> FHandles;
+    // The starting blank document while its set-up has not run yet.
+    TPDFDocument* FPendingBlank = nullptr;
 };
 
 // The engine class the application instantiates.

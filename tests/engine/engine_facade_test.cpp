@@ -97,6 +97,79 @@ TEST_F(EngineFacadeTest, SavingTheBlankDocument) {
   EXPECT_EQ(Dissect(bytes).Entries[0], "0000000000 65535 f \n");
 }
 
+// The starting blank document is filled in on first use; whichever route
+// reaches it first finds the whole blank document, also after a file was
+// loaded and selected in the meantime.
+TEST_F(EngineFacadeTest, TheStartingBlankDocumentIsCompleteWhereverItIsReached) {
+  struct Route {
+    const char* Name;
+    TPDFDocument& (*Reach)(DErezaZOZ0816& engine);
+  };
+  const Route routes[] = {
+      {"LookupDocument", [](DErezaZOZ0816& engine) -> TPDFDocument& { return *engine.LookupDocument(First); }},
+      {"UseDocument then SelectedDocument",
+       [](DErezaZOZ0816& engine) -> TPDFDocument& {
+         engine.UseDocument(First);
+         return engine.SelectedDocument();
+       }},
+      {"UseDocument then CountPages",
+       [](DErezaZOZ0816& engine) -> TPDFDocument& {
+         engine.UseDocument(First);
+         EXPECT_EQ(engine.CountPages(), 1);
+         return *engine.LookupDocument(First);
+       }},
+      {"UseDocument then MakePageCurrent",
+       [](DErezaZOZ0816& engine) -> TPDFDocument& {
+         engine.UseDocument(First);
+         EXPECT_EQ(engine.MakePageCurrent(1), 1);
+         EXPECT_EQ(engine.MakePageCurrent(2), 0);
+         return *engine.LookupDocument(First);
+       }},
+  };
+  const std::u16string source = OnePageFile("in.pdf");
+  for (const Route& route : routes) {
+    DErezaZOZ0816 engine;
+    ASSERT_EQ(engine.LoadDocumentFile(source, u""), 1);
+    TPDFDocument& blank = route.Reach(engine);
+    EXPECT_EQ(blank.HeaderVersion, "1.4") << route.Name;
+    EXPECT_EQ(blank.SlotCount(), 6) << route.Name << ": Pages, Page, Catalog, Info, page content, Metadata";
+    EXPECT_EQ(blank.PageTree->PageTotal(), 1) << route.Name;
+    EXPECT_EQ(Text(blank.InfoDictionary(), "Producer"), EngineIdentification())
+        << route.Name;
+    EXPECT_NE(blank.Trailer->GetValue("ID", false), nullptr) << route.Name;
+    EXPECT_EQ(Text(engine.LookupDocument(First + 1)->InfoDictionary(), "Title"), "Report") << route.Name;
+  }
+}
+
+// A failed load leaves the blank document selected; protecting and saving
+// then lock the blank document.
+TEST_F(EngineFacadeTest, ProtectingTheBlankDocumentAfterAFailedLoad) {
+  DErezaZOZ0816 engine;
+  ASSERT_EQ(engine.LoadDocumentFile(Put("text.pdf", "just some text\n"), u""), 0);
+  ASSERT_EQ(engine.ProtectDocument(u"owner", u"user", 2, NothingAllowed), 1);
+  ASSERT_EQ(engine.SaveDocumentFile(Path("out.pdf")), 1);
+  EXPECT_EQ(Read(Path("out.pdf")).substr(0, 9), "%PDF-1.6\n");
+  DErezaZOZ0816 reader;
+  ASSERT_EQ(reader.LoadDocumentFile(Path("out.pdf"), u"user"), 1);
+  EXPECT_EQ(reader.IsProtected(), 1);
+  EXPECT_EQ(reader.CountPages(), 1);
+  EXPECT_EQ(Text(reader.SelectedDocument().InfoDictionary(), "Producer"), EngineIdentification());
+}
+
+// The locking job's pattern: the blank document is dropped unseen and the
+// loaded one stays selected.
+TEST_F(EngineFacadeTest, DiscardingTheUnusedBlankDocument) {
+  DErezaZOZ0816 engine;
+  ASSERT_EQ(engine.LoadDocumentFile(OnePageFile("in.pdf"), u""), 1);
+  EXPECT_EQ(engine.DiscardDocument(First), 1);
+  EXPECT_EQ(engine.DocumentCount(), 1);
+  EXPECT_EQ(engine.CurrentDocument(), First + 1);
+  EXPECT_EQ(engine.LookupDocument(First), nullptr);
+  EXPECT_EQ(engine.DiscardDocument(First + 1), 1) << "the last document goes: a blank one replaces it";
+  EXPECT_EQ(engine.CurrentDocument(), First + 2);
+  EXPECT_EQ(engine.CountPages(), 1);
+}
+
 TEST_F(EngineFacadeTest, LoadingAddsAndSelectsTheDocument) {
   DErezaZOZ0816 engine;
   ASSERT_EQ(engine.LoadDocumentFile(OnePageFile("in.pdf"), u""), 1);
