@@ -9,6 +9,17 @@
 
 namespace {
 
+// What SetData does to the dictionary of a stream whose data becomes size
+// bytes long: a direct number in "Length".
+void SetStreamLength(TPDFStream& stream, std::size_t size)
+{
+    const auto value = static_cast<double>(size);
+    if (auto* length = PDFCast<TPDFNumeric>(stream.StreamDict()->GetValue("Length", false)))
+        length->SetNumberValue(value);
+    else
+        stream.StreamDict()->SetValue("Length", stream.Store()->NewNumber(value));
+}
+
 // Applies a byte transformation to every string and stream inside a value.
 // Objects already visited are skipped: a string shared by two containers of
 // one object must not be encrypted twice, and a container that holds itself
@@ -19,6 +30,17 @@ public:
                  TPlainBytes* plain = nullptr)
         : Transform(transform), Key(key), Plain(plain)
     {
+    }
+
+    // The stream's data is encrypted into plain.StreamData and left as it
+    // is in the stream; its dictionary is walked as usual.
+    void WalkDataAside(TPDFStream* stream)
+    {
+        Visited.insert(stream);
+        Plain->StreamData = Transform(Key, stream->StreamData());
+        Plain->Stream = stream;
+        SetStreamLength(*stream, Plain->StreamData.size());
+        Walk(stream->StreamDict());
     }
 
     void Walk(TPDFObject* value)
@@ -121,7 +143,9 @@ void EncryptForWriting(TPDFIndObj& slot)
     EncryptForWriting(slot, discarded);
 }
 
-void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain)
+namespace {
+
+void EncryptSlot(TPDFIndObj& slot, TPlainBytes& plain, bool dataAside)
 {
     TPDFDocument& document = *slot.Document;
     if (!slot.Plain || !CanDecrypt(document))
@@ -129,8 +153,26 @@ void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain)
     slot.Plain = false;
     plain.Taken = true;
     const std::string key = GetObjectKey(document, slot.ObjectNumber, slot.Generation);
-    if (!key.empty() && !IsUnencryptedMetadata(document, slot.Object))
-        TValueWalker(document.CryptMethod == 0 ? Rc4Bytes : AesEncryptString, key, &plain).Walk(slot.Object);
+    if (key.empty() || IsUnencryptedMetadata(document, slot.Object))
+        return;
+    TValueWalker walker(document.CryptMethod == 0 ? Rc4Bytes : AesEncryptString, key, &plain);
+    auto* stream = PDFCast<TPDFStream>(slot.Object);
+    if (dataAside && stream != nullptr)
+        walker.WalkDataAside(stream);
+    else
+        walker.Walk(slot.Object);
+}
+
+} // namespace
+
+void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain)
+{
+    EncryptSlot(slot, plain, false);
+}
+
+void EncryptForWritingDataAside(TPDFIndObj& slot, TPlainBytes& plain)
+{
+    EncryptSlot(slot, plain, true);
 }
 
 void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain)
@@ -146,6 +188,10 @@ void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain)
             value->As<TPDFStream>()->SetData(std::move(bytes));
     }
     plain.Saved.clear();
+    if (plain.Stream != nullptr)
+        SetStreamLength(*plain.Stream, plain.Stream->StreamData().size());
+    plain.Stream = nullptr;
+    plain.StreamData.clear();
     plain.Taken = false;
     if (slot.Loaded && slot.Object != nullptr)
         slot.Plain = true;

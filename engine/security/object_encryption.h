@@ -8,6 +8,7 @@
 class TPDFDocument;
 class TPDFIndObj;
 class TPDFObject;
+class TPDFStream;
 
 // Encryption and decryption of the strings and streams of one indirect
 // object at a time, and the Plain flag that records which form a slot holds.
@@ -34,19 +35,30 @@ bool CanDecrypt(TPDFDocument& document);
 void EncryptForWriting(TPDFIndObj& slot);
 
 // The plain bytes of each string and stream that EncryptForWriting replaced,
-// in the order it met them; Taken when it marked the slot not plain.
+// in the order it met them; Taken when it marked the slot not plain. When the
+// slot's stream had its data encrypted aside (see below), Stream is that
+// stream and StreamData its encrypted data.
 struct TPlainBytes {
     bool Taken = false;
     std::vector<std::pair<TPDFObject*, std::string>> Saved;
+    TPDFStream* Stream = nullptr;
+    std::string StreamData;
 };
 
 // EncryptForWriting that keeps the plain bytes in plain, so that
 // RestorePlain can return the slot to its plain form without running the
 // cipher backwards.
 void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain);
-// After serialising: puts the kept bytes back and marks the slot plain (the
-// same result as DecryptOnAccess, which it falls back to when nothing was
-// taken), and empties plain.
+// The same for a writer that writes a stream's data itself: when the slot
+// holds a stream, its data stays plain in memory and the encrypted data goes
+// to plain.StreamData instead, while the stream's "Length" gives the
+// encrypted size; neither a copy of the plain data nor a second buffer per
+// stream is needed.
+void EncryptForWritingDataAside(TPDFIndObj& slot, TPlainBytes& plain);
+// After serialising: puts the kept bytes back (and a stream's "Length"
+// whose data was encrypted aside) and marks the slot plain (the same result
+// as DecryptOnAccess, which it falls back to when nothing was taken), and
+// empties plain.
 void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain);
 
 // The step after fetching or serialising a slot: a parsed object that is not

@@ -78,9 +78,10 @@ void AppendDecimal(std::string& out, std::int64_t value) { out += std::to_string
 
 // "n g obj", the object's text form and "endobj", each on its own line. A
 // stream's data goes to the output where it lies instead of through a copy
-// of the object's text: in scans that data is most of the file. text is
-// scratch space.
-void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj& slot) {
+// of the object's text: in scans that data is most of the file. data, when
+// given, is written in place of a stream's own data. text is scratch space.
+void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj& slot,
+                      const std::string* data = nullptr) {
   text.clear();
   AppendDecimal(text, slot.ObjectNumber);
   text += ' ';
@@ -91,7 +92,7 @@ void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj&
     stream->StreamDict()->AppendTextAt(text, 1);
     text += "stream\n";
     out.Write(text);
-    out.Write(stream->StreamData());
+    out.Write(data ? *data : stream->StreamData());
     out.Write("\nendstream\nendobj\n");
     return;
   }
@@ -109,7 +110,8 @@ void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj&
 
 // Writes a slot of a protected document encrypted; afterwards its strings
 // and streams hold their plain bytes again whatever happened, put back from
-// a copy rather than decrypted.
+// a copy rather than decrypted. A stream's data is never replaced: it is
+// encrypted aside and written from there.
 void WriteEncryptedBlock(TBufferedOutput& out, std::string& text, TPDFIndObj& slot) {
   struct TRestorePlain {
     TPDFIndObj& Slot;
@@ -117,8 +119,8 @@ void WriteEncryptedBlock(TBufferedOutput& out, std::string& text, TPDFIndObj& sl
     ~TRestorePlain() { RestorePlain(Slot, Plain); }
   };
   TRestorePlain restore{slot, {}};
-  EncryptForWriting(slot, restore.Plain);
-  WriteObjectBlock(out, text, slot);
+  EncryptForWritingDataAside(slot, restore.Plain);
+  WriteObjectBlock(out, text, slot, restore.Plain.Stream ? &restore.Plain.StreamData : nullptr);
 }
 
 void WriteSlotBlock(TBufferedOutput& out, std::string& text, TPDFDocument& document, TPDFIndObj& slot,

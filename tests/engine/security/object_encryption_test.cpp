@@ -1,5 +1,7 @@
 #include "engine/security/object_encryption.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "engine/security/crypto_primitives.h"
@@ -230,6 +232,57 @@ TEST(ObjectEncryption, KeptPlainBytesComeBackWithoutDecrypting)
         RestorePlain(slot, nothing);
         EXPECT_TRUE(slot.Plain);
         EXPECT_EQ(content->StreamData(), SmallDocumentText);
+    }
+}
+
+// For a writer that writes stream data itself: the stream keeps its plain
+// data, the encrypted data is handed over beside it with "Length" saying its
+// size, strings in the stream's dictionary are encrypted in place, and
+// restoring leaves the object as it was.
+TEST(ObjectEncryption, StreamDataEncryptedAsideStaysPlainInMemory)
+{
+    for (int level = 0; level <= 3; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TPDFDocument document;
+        const TSmallDocument numbers = BuildSmallDocument(document);
+        TPDFStream* content = ContentOf(document, numbers);
+        TPDFStructure& store = document.ObjectStore;
+        content->StreamDict()->SetValue("Note", store.NewString("aside", FormLiteral));
+        // A "Length" that is not a direct number ends up as one, as with SetData.
+        content->StreamDict()->SetValue("Length", store.NewReference(numbers.Info, 0));
+        SetSecurity(document, "o", "u", level, 0, 0);
+        auto decrypt = [&](std::int32_t number, const std::string& bytes) {
+            const std::string key = GetObjectKey(document, number, 0);
+            return document.CryptMethod == 0 ? Rc4Bytes(key, bytes) : AesDecryptString(key, bytes);
+        };
+        const auto* note = PDFCast<TPDFString>(content->StreamDict()->GetValue("Note", false));
+        TPDFIndObj& slot = *document.FindObject(numbers.Content);
+
+        TPlainBytes plain;
+        EncryptForWritingDataAside(slot, plain);
+        EXPECT_FALSE(slot.Plain);
+        EXPECT_EQ(plain.Stream, content);
+        EXPECT_EQ(content->StreamData(), SmallDocumentText);
+        EXPECT_EQ(decrypt(numbers.Content, plain.StreamData), SmallDocumentText);
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(plain.StreamData.size()));
+        EXPECT_EQ(decrypt(numbers.Content, note->StringBytes()), "aside");
+
+        RestorePlain(slot, plain);
+        EXPECT_TRUE(slot.Plain);
+        EXPECT_EQ(plain.Stream, nullptr);
+        EXPECT_EQ(content->StreamData(), SmallDocumentText);
+        EXPECT_EQ(note->StringBytes(), "aside");
+        EXPECT_NE(PDFCast<TPDFNumeric>(content->StreamDict()->GetValue("Length", false)), nullptr);
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(std::strlen(SmallDocumentText)));
+
+        // An object that is no stream is encrypted as EncryptForWriting does.
+        TPDFIndObj& info = *document.FindObject(numbers.Info);
+        const auto* title = PDFCast<TPDFString>(document.InfoDictionary()->GetValue("Title", false));
+        EncryptForWritingDataAside(info, plain);
+        EXPECT_EQ(plain.Stream, nullptr);
+        EXPECT_EQ(decrypt(numbers.Info, title->StringBytes()), SmallDocumentTitle);
+        RestorePlain(info, plain);
+        EXPECT_EQ(title->StringBytes(), SmallDocumentTitle);
     }
 }
 

@@ -122,6 +122,43 @@ TEST(DocumentWriter, ProtectedDocumentIsEncryptedOnlyInTheFile) {
   EXPECT_EQ(LoadBytes(locked, first), LoadBadPassword);
 }
 
+// A stream's data goes out encrypted, with "Length" giving the encrypted
+// size, while the document keeps the plain data and its plain "Length".
+TEST(DocumentWriter, ProtectedStreamsAreWrittenEncryptedAndStayPlain) {
+  const std::string data(1000, 'd');
+  for (int level = 0; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    TPDFDocument document;
+    ASSERT_EQ(LoadBytes(document, OnePageFixture().Stream(4, "/Note (n)", data).Table("/Root 1 0 R").Bytes()),
+              LoadOk);
+    SetSecurity(document, "owner", "user", level, 0xF, 0xF);
+    const std::string bytes = Written(document);
+
+    const auto* stream = PDFCast<TPDFStream>(Fetch(document, 4));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->StreamData(), data);
+    EXPECT_EQ(stream->StreamDict()->GetInteger("Length", 0), 1000);
+    EXPECT_TRUE(document.FindObject(4)->Plain);
+
+    const std::size_t object = bytes.find("\n4 0 obj\n");
+    ASSERT_NE(object, std::string::npos);
+    const std::size_t start = bytes.find("stream\n", object) + 7;
+    const std::size_t end = bytes.find("\nendstream", start);
+    const std::string_view dictionary = std::string_view(bytes).substr(object, start - object);
+    EXPECT_NE(dictionary.find("/Length " + std::to_string(end - start) + "\n"), std::string_view::npos);
+    EXPECT_EQ(bytes.find(data), std::string::npos);
+
+    TPDFDocument reread;
+    ASSERT_EQ(LoadBytes(reread, bytes, u"user"), LoadOk);
+    const auto* readBack = PDFCast<TPDFStream>(Fetch(reread, 4));
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_EQ(readBack->StreamData(), data);
+    const auto* note = PDFCast<TPDFString>(readBack->StreamDict()->GetValue("Note", false));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->StringBytes(), "n");
+  }
+}
+
 // Every way writing can fail part-way gives false, and a protected document
 // is left in plain form.
 TEST(DocumentWriter, FailuresPartWayReturnFalse) {
