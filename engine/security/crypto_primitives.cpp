@@ -19,13 +19,10 @@ namespace {
 // asked for, so that a run pays only for the algorithms it uses. The fetch
 // runs once even when several threads ask at the same time; a failed fetch
 // stays failed (nullptr).
-template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*), void (*Free)(T*)>
+template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*)>
 class TFetchedAlgorithm {
 public:
     TFetchedAlgorithm(OSSL_LIB_CTX* context, const char* name) : Context(context), Name(name) {}
-    ~TFetchedAlgorithm() { Free(Algorithm); }
-    TFetchedAlgorithm(const TFetchedAlgorithm&) = delete;
-    TFetchedAlgorithm& operator=(const TFetchedAlgorithm&) = delete;
 
     T* Get()
     {
@@ -40,16 +37,8 @@ private:
     T* Algorithm = nullptr;
 };
 
-using TFetchedDigest = TFetchedAlgorithm<EVP_MD, EVP_MD_fetch, EVP_MD_free>;
-using TFetchedCipher = TFetchedAlgorithm<EVP_CIPHER, EVP_CIPHER_fetch, EVP_CIPHER_free>;
-
-void UnloadProvider(OSSL_PROVIDER* provider)
-{
-    if (provider != nullptr)
-        OSSL_PROVIDER_unload(provider);
-}
-
-using TProvider = std::unique_ptr<OSSL_PROVIDER, decltype(&UnloadProvider)>;
+using TFetchedDigest = TFetchedAlgorithm<EVP_MD, EVP_MD_fetch>;
+using TFetchedCipher = TFetchedAlgorithm<EVP_CIPHER, EVP_CIPHER_fetch>;
 
 // OpenSSL would otherwise read the system's configuration file on its first
 // use of the default context (which RAND_bytes_ex consults even when given a
@@ -64,42 +53,42 @@ OSSL_LIB_CTX* NewLibraryContext()
 // provider (home of RC4) does not change what the rest of the process sees.
 // Its providers are loaded explicitly, so the system's OpenSSL configuration
 // plays no part; the legacy provider is loaded only when RC4 is first needed.
-// Members are released in reverse order: algorithms, providers, context.
 class TCryptoLibrary {
 public:
     TCryptoLibrary()
     {
-        if (Context)
-            DefaultProvider.reset(OSSL_PROVIDER_load(Context.get(), "default"));
+        if (Context != nullptr)
+            OSSL_PROVIDER_load(Context, "default");
     }
 
     const EVP_CIPHER* Rc4()
     {
         std::call_once(LegacyOnce, [this] {
-            if (Context)
-                LegacyProvider.reset(OSSL_PROVIDER_load(Context.get(), "legacy"));
+            if (Context != nullptr)
+                OSSL_PROVIDER_load(Context, "legacy");
         });
         return Rc4Cipher.Get();
     }
 
-    std::unique_ptr<OSSL_LIB_CTX, decltype(&OSSL_LIB_CTX_free)> Context{NewLibraryContext(), OSSL_LIB_CTX_free};
-    TProvider DefaultProvider{nullptr, UnloadProvider};
+    OSSL_LIB_CTX* const Context = NewLibraryContext();
     std::once_flag LegacyOnce;
-    TProvider LegacyProvider{nullptr, UnloadProvider};
-    TFetchedDigest Md5{Context.get(), "MD5"};
-    TFetchedDigest Sha256{Context.get(), "SHA256"};
-    TFetchedDigest Sha384{Context.get(), "SHA384"};
-    TFetchedDigest Sha512{Context.get(), "SHA512"};
-    TFetchedCipher Rc4Cipher{Context.get(), "RC4"};
-    TFetchedCipher Aes128{Context.get(), "AES-128-CBC"};
-    TFetchedCipher Aes192{Context.get(), "AES-192-CBC"};
-    TFetchedCipher Aes256{Context.get(), "AES-256-CBC"};
+    TFetchedDigest Md5{Context, "MD5"};
+    TFetchedDigest Sha256{Context, "SHA256"};
+    TFetchedDigest Sha384{Context, "SHA384"};
+    TFetchedDigest Sha512{Context, "SHA512"};
+    TFetchedCipher Rc4Cipher{Context, "RC4"};
+    TFetchedCipher Aes128{Context, "AES-128-CBC"};
+    TFetchedCipher Aes192{Context, "AES-192-CBC"};
+    TFetchedCipher Aes256{Context, "AES-256-CBC"};
 };
 
+// Never destroyed: releasing the context, its providers and algorithms at exit
+// costs about as much as locking a small file, and the process's end frees
+// them anyway.
 TCryptoLibrary& Library()
 {
-    static TCryptoLibrary library;
-    return library;
+    static TCryptoLibrary* const library = new TCryptoLibrary;
+    return *library;
 }
 
 template <typename T>
@@ -200,7 +189,7 @@ std::string SystemRandomBytes(std::size_t count)
     std::string out(count, '\0');
     if (count == 0)
         return out;
-    OSSL_LIB_CTX* context = Library().Context.get();
+    OSSL_LIB_CTX* context = Library().Context;
     if (context == nullptr || RAND_bytes_ex(context, reinterpret_cast<unsigned char*>(out.data()), count, 0) != 1)
         throw ECryptoError("The system random generator failed");
     return out;
