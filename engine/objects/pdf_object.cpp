@@ -81,7 +81,7 @@ void TPDFObject::NoteHeapBytes(const std::string& bytes) {
 
 void TPDFObject::NoteHeapOwner() {
   if (!ownsHeap_) {
-    store_->heapOwners_.push_back(this);
+    store_->heapOwners_.PushBack(this);
     ownsHeap_ = true;
   }
 }

@@ -47,6 +47,8 @@ class EPDFNestingTooDeep : public std::runtime_error {
 // other without owning anything. Most objects hold plain values and arena
 // storage only and need no destructor call; a name, string or stream whose
 // bytes live on the heap is noted with its store, which destroys just those.
+// Derived classes declare their small fields first: those take the padding at
+// the end of this class instead of making the object a granule larger.
 class TPDFObject {
  public:
   // Deepest container nesting WriteText follows before it raises
@@ -180,8 +182,8 @@ class TPDFName final : public TPDFObject {
     NoteHeapBytes(text_);
   }
   friend class TPDFStructure;
-  std::string text_;
   bool shared_ = false;
+  std::string text_;
 };
 
 class TPDFString final : public TPDFObject {
@@ -195,12 +197,12 @@ class TPDFString final : public TPDFObject {
 
  private:
   TPDFString(TPDFStructure* store, std::string bytes, TPDFStringForm form)
-      : TPDFObject(store, StaticKind), bytes_(std::move(bytes)), form_(form) {
+      : TPDFObject(store, StaticKind), form_(form), bytes_(std::move(bytes)) {
     NoteHeapBytes(bytes_);
   }
   friend class TPDFStructure;
-  std::string bytes_;
   TPDFStringForm form_;
+  std::string bytes_;
 };
 
 class TPDFArray final : public TPDFObject {
@@ -225,8 +227,8 @@ class TPDFArray final : public TPDFObject {
  private:
   explicit TPDFArray(TPDFStructure* store) : TPDFObject(store, StaticKind) {}
   friend class TPDFStructure;
-  TPDFArenaList<TPDFObject*> elements_;  // used slots, then spareSlots_ nullptrs
   std::int32_t spareSlots_ = 0;
+  TPDFArenaList<TPDFObject*> elements_;  // used slots, then spareSlots_ nullptrs
 };
 
 // One dictionary entry; both are nullptr for an index out of range.

@@ -71,19 +71,19 @@ void TPDFStructure::AddToStore(TPDFObject* object) {
   if (freeSlots_ < LowSlots) {
     EnsureFreeSlots(GrowthSlots);
   }
-  members_[members_.size() - static_cast<std::size_t>(freeSlots_)] = object;
+  members_.PushBack(object);
   --freeSlots_;
 }
 
 void TPDFStructure::EnsureFreeSlots(std::int32_t n) {
   if (freeSlots_ < n) {
-    members_.resize(members_.size() + static_cast<std::size_t>(n - freeSlots_), nullptr);
+    members_.Reserve(static_cast<std::size_t>(n));
     freeSlots_ = n;
   }
 }
 
 std::int32_t TPDFStructure::MemberCount() const {
-  return static_cast<std::int32_t>(members_.size()) - freeSlots_;
+  return static_cast<std::int32_t>(members_.Size());
 }
 
 TPDFObject* TPDFStructure::MemberAt(std::int32_t i) const {
@@ -100,7 +100,11 @@ void TPDFStructure::Destroy(TPDFObject* object) {
     dictionary->entries_.Free(arena_);
   }
   if (object->ownsHeap_) {
-    heapOwners_.erase(std::find(heapOwners_.rbegin(), heapOwners_.rend(), object).base() - 1);
+    std::size_t owner = heapOwners_.Size() - 1;
+    while (heapOwners_[owner] != object) {
+      --owner;
+    }
+    heapOwners_.EraseAt(owner);
     RunDestructor(object);
   }
   arena_.Recycle(object, size);
@@ -124,16 +128,16 @@ void TPDFStructure::RunDestructor(TPDFObject* object) {
 }
 
 void TPDFStructure::FreeAll() {
-  for (TPDFObject* object : heapOwners_) {
-    RunDestructor(object);
+  for (std::size_t i = 0; i < heapOwners_.Size(); ++i) {
+    RunDestructor(heapOwners_[i]);
   }
-  heapOwners_.clear();
+  heapOwners_.Clear();
 }
 
 void TPDFStructure::Reset() {
   numberDecimals_ = 4;
   FreeAll();
-  std::vector<TPDFObject*>().swap(members_);
+  members_.Clear();
   freeSlots_ = 0;
   arena_.ReleaseAll();
   sharedCommonNames_.assign(CommonNameList.size(), nullptr);
@@ -167,8 +171,7 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     return;
   }
   Destroy(object);
-  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(index));
-  members_.push_back(nullptr);
+  members_.EraseAt(index);
   ++freeSlots_;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/object_arena.h"
+#include "engine/objects/object_list.h"
 #include "engine/objects/pdf_object.h"
 
 // Number and generation of an indirect object.
@@ -105,12 +106,13 @@ class TPDFStructure {
   void RunDestructor(TPDFObject* object);
   void FreeAll();
 
-  std::vector<TPDFObject*> members_;  // used slots, then freeSlots_ nullptrs
+  // Every member in creation order, with room reserved for freeSlots_ more.
+  TPDFObjectList members_;
   std::int32_t freeSlots_ = 0;
   std::int32_t numberDecimals_ = 4;
   TPDFObjectArena arena_;
   // The members whose destructor must run: those holding heap memory.
-  std::vector<TPDFObject*> heapOwners_;
+  TPDFObjectList heapOwners_;
   // The shared object of each common name once SharedName has settled it.
   std::vector<TPDFName*> sharedCommonNames_;
 };

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+class TPDFObject;
+
+// A list of object pointers kept in fixed-size chunks: growing it never
+// copies what it holds, so a store of millions of objects does not hold its
+// member list twice (and up to twice the room it needs) while the list grows.
+class TPDFObjectList {
+ public:
+  std::size_t Size() const { return size_; }
+  TPDFObject* operator[](std::size_t i) const { return chunks_[i / ChunkSize][i % ChunkSize]; }
+
+  // Makes room for n more pointers, so that the next n PushBack calls do not
+  // allocate.
+  void Reserve(std::size_t n) {
+    while (chunks_.size() * ChunkSize < size_ + n) {
+      chunks_.push_back(std::make_unique_for_overwrite<TPDFObject*[]>(ChunkSize));
+    }
+  }
+
+  void PushBack(TPDFObject* object) {
+    Reserve(1);
+    Put(size_++, object);
+  }
+
+  // Removes item i; later items move down one place.
+  void EraseAt(std::size_t i) {
+    for (; i + 1 < size_; ++i) {
+      Put(i, (*this)[i + 1]);
+    }
+    --size_;
+  }
+
+  // Empties the list and gives back its memory.
+  void Clear() {
+    std::vector<std::unique_ptr<TPDFObject*[]>>().swap(chunks_);
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t ChunkSize = 1024;
+
+  void Put(std::size_t i, TPDFObject* object) { chunks_[i / ChunkSize][i % ChunkSize] = object; }
+
+  std::vector<std::unique_ptr<TPDFObject*[]>> chunks_;
+  std::size_t size_ = 0;
+};
