@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/objects/object_arena.h"
 
@@ -156,6 +157,26 @@ TEST(DeleteObjectTest, LaterMembersMoveDown) {
   ASSERT_EQ(store.MemberCount(), 2);
   EXPECT_EQ(store.MemberAt(0), a);
   EXPECT_EQ(store.MemberAt(1), c);
+}
+
+// Enough members to span several chunks of the member list.
+TEST(DeleteObjectTest, LaterMembersMoveDownAcrossThousandsOfMembers) {
+  TPDFStructure store;
+  std::vector<TPDFNumeric*> numbers;
+  for (int i = 0; i < 3000; ++i) {
+    numbers.push_back(store.NewNumber(i));
+  }
+  const std::int32_t free = store.FreeSlots();
+  store.DeleteObject(numbers[5]);
+  store.DeleteObject(numbers[2047]);
+  numbers.erase(numbers.begin() + 2047);
+  numbers.erase(numbers.begin() + 5);
+  ASSERT_EQ(store.MemberCount(), 2998);
+  EXPECT_EQ(store.FreeSlots(), free + 2);
+  for (std::int32_t i = 0; i < store.MemberCount(); ++i) {
+    ASSERT_EQ(store.MemberAt(i), numbers[static_cast<std::size_t>(i)]) << i;
+  }
+  EXPECT_EQ(store.MemberAt(2998), nullptr);
 }
 
 TEST(DeleteObjectTest, SharedNamesAndForeignObjectsAreNeverFreed) {
