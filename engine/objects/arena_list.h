@@ -68,6 +68,19 @@ class TPDFArenaList {
     size_ = other.size_;
   }
 
+  // Makes this list a copy of count items, in storage of exactly that size.
+  void AssignExact(TPDFObjectArena& arena, const T* items, std::size_t count) {
+    CheckLength(count);
+    Free(arena);
+    if (count == 0) {
+      return;
+    }
+    items_ = static_cast<T*>(arena.AllocateBuffer(count * sizeof(T)));
+    std::memcpy(items_, items, count * sizeof(T));
+    size_ = static_cast<std::uint32_t>(count);
+    capacity_ = size_;
+  }
+
   // Returns the storage to the arena and empties the list.
   void Free(TPDFObjectArena& arena) {
     if (items_) {
@@ -82,10 +95,14 @@ class TPDFArenaList {
   // First capacity of a list: room for the few entries most lists hold.
   static constexpr std::size_t FirstCapacity = 4;
 
-  void Grow(TPDFObjectArena& arena, std::size_t needed) {
-    if (needed > std::numeric_limits<std::uint32_t>::max()) {
+  static void CheckLength(std::size_t length) {
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
       throw std::length_error("PDF object list too long");
     }
+  }
+
+  void Grow(TPDFObjectArena& arena, std::size_t needed) {
+    CheckLength(needed);
     const std::size_t capacity = std::clamp<std::size_t>(
         std::max({needed, FirstCapacity, std::size_t{capacity_} * 2}), needed,
         std::numeric_limits<std::uint32_t>::max());

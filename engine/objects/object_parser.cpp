@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/objects/number_conversions.h"
 #include "engine/objects/pdf_object.h"
@@ -201,6 +203,11 @@ std::string DecodeName(std::string_view raw) {
   return out;
 }
 
+// The entries of the dictionaries being parsed, innermost last. A dictionary
+// takes its entries off the end once it is complete, into a list of exactly
+// their number: most dictionaries would otherwise keep room for more.
+thread_local std::vector<TPDFDictEntry> PendingEntries;
+
 // Parse state of one ParseObject call: the text and a 0-based position.
 class TPDFObjectParser {
  public:
@@ -229,7 +236,7 @@ class TPDFObjectParser {
         return left >= 2 ? ParseHexString() : nullptr;
       case '[': return left >= 2 ? ParseArray() : nullptr;
       case '(': return left >= 2 ? ParseLiteralString() : nullptr;
-      case '/': return left >= 2 ? ParseName() : nullptr;
+      case '/': return left >= 2 ? ParseName(false) : nullptr;
       case 't': return AtKeyword("true") ? store_.NewBoolean(true) : nullptr;
       case 'f': return AtKeyword("false") ? store_.NewBoolean(false) : nullptr;
       case 'n': return AtKeyword("null") ? store_.NewNull() : nullptr;
@@ -264,21 +271,58 @@ class TPDFObjectParser {
     return true;
   }
 
+  // Drops the entries of one dictionary from PendingEntries when its parse
+  // ends, also when it ends in an exception.
+  class TPendingEntriesGuard {
+   public:
+    TPendingEntriesGuard() : first_(PendingEntries.size()) {}
+    ~TPendingEntriesGuard() { PendingEntries.resize(first_); }
+    TPendingEntriesGuard(const TPendingEntriesGuard&) = delete;
+    TPendingEntriesGuard& operator=(const TPendingEntriesGuard&) = delete;
+    std::size_t First() const { return first_; }
+
+   private:
+    std::size_t first_;
+  };
+
   TPDFObject* ParseDictionary() {
     TDepthGuard guard(depth_);
     pos_ += 2;
     TPDFDictionary* dictionary = store_.NewDictionary();
+    const TPendingEntriesGuard pending;
     for (;;) {
       SkipBlanks();
-      TPDFObject* key = ParseValue();
+      TPDFObject* key = ParseKey();
       SkipBlanks();
       TPDFObject* value = ParseValue();
       TPDFName* name = PDFCast<TPDFName>(key);
       if (name == nullptr || value == nullptr) break;
-      dictionary->SetEntry(name, value);
+      AddPendingEntry(pending.First(), name, value);
     }
+    dictionary->AssignEntries(std::span(PendingEntries).subspan(pending.First()));
     if (text_.substr(pos_, 2) == ">>") pos_ += 2;
     return dictionary;
+  }
+
+  // A key of the same text replaces the earlier entry in place, as SetEntry
+  // does. Keys come from the store's KeyName, which gives one object per
+  // text, so comparing the objects compares the texts.
+  static void AddPendingEntry(std::size_t first, TPDFName* key, TPDFObject* value) {
+    for (std::size_t i = first; i < PendingEntries.size(); ++i) {
+      if (PendingEntries[i].Key == key) {
+        PendingEntries[i].Value = value;
+        return;
+      }
+    }
+    PendingEntries.push_back({key, value});
+  }
+
+  // A dictionary key: a name becomes the store's shared object for its text.
+  TPDFObject* ParseKey() {
+    if (pos_ < text_.size() && text_[pos_] == '/') {
+      return text_.size() - pos_ >= 2 ? ParseName(true) : nullptr;
+    }
+    return ParseValue();
   }
 
   TPDFObject* ParseArray() {
@@ -387,14 +431,18 @@ class TPDFObjectParser {
     return store_.NewString(DecodeHex(raw), FormHex);
   }
 
-  TPDFObject* ParseName() {
+  TPDFObject* ParseName(bool key) {
     const std::size_t start = pos_ + 1;
     std::size_t end = start;
     bool escaped = false;
     for (; end < text_.size() && !IsWhiteOrDelimiter(text_[end]); ++end) escaped |= text_[end] == '#';
     pos_ = end;
     const std::string_view raw = text_.substr(start, end - start);
-    return escaped ? store_.NewName(DecodeName(raw)) : store_.NewName(raw);
+    if (escaped) {
+      const std::string decoded = DecodeName(raw);
+      return key ? store_.KeyName(decoded) : store_.NewName(decoded);
+    }
+    return key ? store_.KeyName(raw) : store_.NewName(raw);
   }
 
   TPDFStructure& store_;

@@ -331,6 +331,10 @@ void TPDFDictionary::RemoveEntry(std::string_view text) {
 
 void TPDFDictionary::ClearEntries() { entries_.Clear(); }
 
+void TPDFDictionary::AssignEntries(std::span<const TPDFDictEntry> entries) {
+  entries_.AssignExact(Store()->arena_, entries.data(), entries.size());
+}
+
 TPDFDictEntry TPDFDictionary::EntryAt(std::int32_t i) const {
   if (i < 0 || i >= EntryCount()) {
     return {nullptr, nullptr};

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -253,6 +254,9 @@ class TPDFDictionary final : public TPDFObject {
   // Removes the entry; its key and value objects stay in the store.
   void RemoveEntry(std::string_view text);
   void ClearEntries();
+  // Makes the entries exactly these, in order, in a list of their size; the
+  // keys' texts must differ from each other.
+  void AssignEntries(std::span<const TPDFDictEntry> entries);
   std::int32_t EntryCount() const { return static_cast<std::int32_t>(entries_.Size()); }
   TPDFDictEntry EntryAt(std::int32_t i) const;
   // Takes over other's entries: the same key and value objects when other

@@ -141,6 +141,7 @@ void TPDFStructure::Reset() {
   freeSlots_ = 0;
   arena_.ReleaseAll();
   sharedCommonNames_.assign(CommonNameList.size(), nullptr);
+  keyNames_.Clear();
 }
 
 bool TPDFStructure::IsHeldDirectly(const TPDFObject* object) const {
@@ -217,6 +218,18 @@ TPDFName* TPDFStructure::SharedName(std::string_view text) {
   if (cacheIndex >= 0) {
     sharedCommonNames_[static_cast<std::size_t>(cacheIndex)] = name;
   }
+  return name;
+}
+
+// Shared names are never deleted on their own, so every name of the table
+// stays a member until Reset, which empties the table too.
+TPDFName* TPDFStructure::KeyName(std::string_view text) {
+  if (TPDFName* name = keyNames_.Find(text)) {
+    return name;
+  }
+  TPDFName* name = NewName(text);
+  name->SetShared(true);
+  keyNames_.Add(name);
   return name;
 }
 

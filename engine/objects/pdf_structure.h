@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/object_arena.h"
+#include "engine/objects/name_table.h"
 #include "engine/objects/object_list.h"
 #include "engine/objects/pdf_object.h"
 
@@ -61,6 +62,11 @@ class TPDFStructure {
   // otherwise a new one.
   TPDFName* SharedName(std::string_view text);
   static bool IsCommonName(std::string_view text);
+  // The store's one shared name for a dictionary key with this text, as the
+  // parser uses for the keys it reads: the dictionaries of a document use a
+  // few dozen distinct keys, so one object per text instead of one per
+  // entry.
+  TPDFName* KeyName(std::string_view text);
 
   // Decimals written for numbers (4).
   std::int32_t NumberDecimals() const { return numberDecimals_; }
@@ -115,4 +121,6 @@ class TPDFStructure {
   TPDFObjectList heapOwners_;
   // The shared object of each common name once SharedName has settled it.
   std::vector<TPDFName*> sharedCommonNames_;
+  // The names KeyName has handed out.
+  TPDFNameTable keyNames_;
 };

@@ -79,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextFormCase{"<< /Type /Page /Count 3 >>", "<<\n/Type /Page\n/Count 3\n>>\n", 26},
         TextFormCase{"<< /A 1 /A 2 >>", "<<\n/A 2\n>>\n", All},
         TextFormCase{"<< /A 1 /B 2 /A 3 >>", "<<\n/A 3\n/B 2\n>>\n", All},
+        TextFormCase{"<< /A 1 /#41 2 >>", "<<\n/A 2\n>>\n", All},
+        // A nested dictionary's keys never replace the outer one's, nor the reverse.
+        TextFormCase{"<< /A << /A 1 /B 2 >> /B 3 /A 4 >>", "<<\n/A 4\n/B 3\n>>\n", All},
+        TextFormCase{"<< /A 1 /B << /A 2 /A 3 >> >>", "<<\n/A 1\n/B <<\n/A 3\n>>\n>>\n", All},
         TextFormCase{"<< /A +5 /B 2 >>", "<<\n>>\n", 6},
         TextFormCase{"<< /A >>", "<<\n>>\n", All},
         TextFormCase{"<< /A (abc >>", "<<\n>>\n", 6},
@@ -206,16 +210,47 @@ INSTANTIATE_TEST_SUITE_P(
                       LeafCase{"/Name(x)", LeafKind::Name, "Name", 5},
                       LeafCase{"/ /B", LeafKind::Name, "", 1}));
 
-TEST(ParseObject, ParsedKeyNamesAreNotShared) {
+TEST(ParseObject, KeysShareOneSharedNamePerTextValuesDoNot) {
   TPDFStructure store;
-  const auto* dictionary =
-      PDFCast<TPDFDictionary>(store.ParseObject("<< /Type /Page /Length 3 >>").Object);
-  ASSERT_NE(dictionary, nullptr);
-  ASSERT_EQ(dictionary->EntryCount(), 2);
-  for (std::int32_t i = 0; i < dictionary->EntryCount(); ++i) EXPECT_FALSE(dictionary->EntryAt(i).Key->Shared());
+  const auto* first = PDFCast<TPDFDictionary>(store.ParseObject("<< /Type /Page /Length 3 >>").Object);
+  const auto* second = PDFCast<TPDFDictionary>(store.ParseObject("<< /Length 4 /T#79pe /Type >>").Object);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(first->EntryCount(), 2);
+  ASSERT_EQ(second->EntryCount(), 2);
+  EXPECT_EQ(first->EntryAt(0).Key, second->EntryAt(1).Key);
+  EXPECT_EQ(first->EntryAt(1).Key, second->EntryAt(0).Key);
+  for (std::int32_t i = 0; i < 2; ++i) EXPECT_TRUE(first->EntryAt(i).Key->Shared());
+  const auto* value = PDFCast<TPDFName>(second->EntryAt(1).Value);
+  ASSERT_NE(value, nullptr);
+  EXPECT_NE(value, second->EntryAt(1).Key);
+  EXPECT_FALSE(value->Shared());
   // A key without a value is dropped from the dictionary but stays in the store.
   store.ParseObject("<< /Dangling >>");
   EXPECT_NE(store.FindNameObject("Dangling"), nullptr);
+}
+
+// Enough distinct keys to make the store's key table grow several times.
+TEST(ParseObject, ManyDistinctKeysKeepTheirObjects) {
+  constexpr int KeyCount = 600;
+  std::string forward = "<<";
+  std::string backward = "<<";
+  for (int i = 0; i < KeyCount; ++i) {
+    forward += " /K" + std::to_string(i) + " " + std::to_string(i);
+    backward += " /K" + std::to_string(KeyCount - 1 - i) + " 0";
+  }
+  TPDFStructure store;
+  const auto* first = PDFCast<TPDFDictionary>(store.ParseObject(forward + " >>").Object);
+  const auto* second = PDFCast<TPDFDictionary>(store.ParseObject(backward + " >>").Object);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(first->EntryCount(), KeyCount);
+  ASSERT_EQ(second->EntryCount(), KeyCount);
+  for (int i = 0; i < KeyCount; ++i) {
+    const TPDFName* key = first->EntryAt(i).Key;
+    ASSERT_EQ(key->NameText(), "K" + std::to_string(i));
+    ASSERT_EQ(second->EntryAt(KeyCount - 1 - i).Key, key) << i;
+  }
 }
 
 struct ReserveCase {

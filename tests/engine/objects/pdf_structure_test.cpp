@@ -105,6 +105,23 @@ TEST(SharedNameTest, CachedCommonNameIsDroppedWhenItsTextChanges) {
   EXPECT_EQ(second->NameText(), "Subtype");
 }
 
+TEST(KeyNameTest, OneSharedObjectPerTextAlsoAfterARenameOrReset) {
+  TPDFStructure store;
+  TPDFName* key = store.KeyName("Old");
+  EXPECT_TRUE(key->Shared());
+  EXPECT_EQ(store.KeyName("Old"), key);
+  key->SetNameText("New");
+  TPDFName* old = store.KeyName("Old");
+  EXPECT_NE(old, key);
+  EXPECT_EQ(old->NameText(), "Old");
+  EXPECT_EQ(store.KeyName("New")->NameText(), "New");
+  store.DeleteObject(old);
+  EXPECT_EQ(store.KeyName("Old"), old) << "a key name is never deleted on its own";
+  store.Reset();
+  EXPECT_EQ(store.KeyName("Old")->NameText(), "Old") << "the table starts afresh";
+  EXPECT_EQ(store.MemberCount(), 1);
+}
+
 TEST(SharedNameTest, CommonNameTest) {
   struct Case {
     const char* text;
