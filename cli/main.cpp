@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
 #include "app/qsettings_store.h"
+#else
+#include "app/ini_settings_store.h"
+#endif
 #include "cli/cli_options.h"
 #include "cli/lock_command.h"
 #include "engine/engine_facade.h"
@@ -26,7 +30,13 @@ int main(int argc, char** argv)
         std::cout << "davova-lock " << DAVOVA_VERSION << " (" << EngineIdentification() << ")\n";
         return EXIT_ALL_LOCKED;
     }
+    // Outside Windows the desktop program's INI file is read without Qt, which
+    // would otherwise be loaded on every start.
+#ifdef _WIN32
     TQSettingsStore userSettings;
+#else
+    TIniSettingsStore userSettings(UserIniSettingsPath());
+#endif
     const TPDFEngineFactory createEngine = [] { return std::unique_ptr<TPDFEngine>(std::make_unique<DErezaZOZ0816>()); };
     TCliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
     return RunLockCommand(parse.Options, userSettings, createEngine, streams);
