@@ -42,10 +42,11 @@ using TFetchedCipher = TFetchedAlgorithm<EVP_CIPHER, EVP_CIPHER_fetch>;
 
 // OpenSSL would otherwise read the system's configuration file on its first
 // use of the default context (which RAND_bytes_ex consults even when given a
-// context of its own); the engine's context needs none of it.
+// context of its own); the engine's context needs none of it. Nor does the
+// engine ever show OpenSSL's error texts, so they are not loaded either.
 OSSL_LIB_CTX* NewLibraryContext()
 {
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
     return OSSL_LIB_CTX_new();
 }
 
