@@ -52,8 +52,7 @@ void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain);
 // The same for a writer that writes a stream's data itself: when the slot
 // holds a stream, its data stays plain in memory and the encrypted data goes
 // to plain.StreamData instead, while the stream's "Length" gives the
-// encrypted size; neither a copy of the plain data nor a second buffer per
-// stream is needed.
+// encrypted size: the plain data is neither copied nor swapped out.
 void EncryptForWritingDataAside(TPDFIndObj& slot, TPlainBytes& plain);
 // After serialising: puts the kept bytes back (and a stream's "Length"
 // whose data was encrypted aside) and marks the slot plain (the same result
