@@ -65,6 +65,7 @@ class TPDFDocument {
   std::vector<TPDFXRefEntry> Entries;
   TQPLSortedUniqueIntegerList SeenNumbers;
   std::vector<std::int32_t> SectionOffsets;
+  // The decoded object streams kept, least recently used first.
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams;
   // Built over the catalog's Pages dictionary by a load; without pages after
   // Clear.

@@ -110,13 +110,13 @@ void TPDFNull::AppendTextAt(std::string& out, int) const { out += "null"; }
 
 void TPDFBoolean::AppendTextAt(std::string& out, int) const { out += value_ ? "true" : "false"; }
 
-std::int32_t TPDFNumeric::IntegerValue() const {
-  if (std::isnan(value_)) {
+std::int32_t TPDFNumeric::RoundToInteger(double value) {
+  if (std::isnan(value)) {
     return 0;
   }
   // nearbyint rounds to the nearest integer, ties to even, in the default
   // rounding mode.
-  const double rounded = std::nearbyint(value_);
+  const double rounded = std::nearbyint(value);
   if (rounded >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
     return std::numeric_limits<std::int32_t>::max();
   }

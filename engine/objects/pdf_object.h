@@ -156,7 +156,9 @@ class TPDFNumeric final : public TPDFObject {
   void SetNumberValue(double value) { value_ = value; }
   // The value rounded to the nearest integer, ties to even; values outside
   // the 32-bit range saturate, NaN gives 0.
-  std::int32_t IntegerValue() const;
+  std::int32_t IntegerValue() const { return RoundToInteger(value_); }
+  // value rounded as IntegerValue rounds a number's value.
+  static std::int32_t RoundToInteger(double value);
   void AppendTextAt(std::string& out, int depth) const override;
 
  private:
@@ -293,7 +295,8 @@ class TPDFStream final : public TPDFObject {
   void ReplaceDictionary(TPDFDictionary* dictionary);
   // The data after the stream's filters (defined with the stream filters).
   std::string DecodedData() const;
-  // The decoded object-stream index cached on this stream; not owned.
+  // The decoded object stream cached on this stream; not owned. The store
+  // does not delete a stream while it has one.
   TPDFObjectStream* Attachment() const { return attachment_; }
   void SetAttachment(TPDFObjectStream* attachment) { attachment_ = attachment; }
 

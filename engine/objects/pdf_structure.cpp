@@ -168,7 +168,8 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
     --index;
   } while (members_[index] != object);
   const auto* name = object->As<TPDFName>();
-  if ((name && name->Shared()) || IsHeldDirectly(object)) {
+  const auto* stream = object->As<TPDFStream>();
+  if ((name && name->Shared()) || (stream && stream->Attachment()) || IsHeldDirectly(object)) {
     return;
   }
   Destroy(object);

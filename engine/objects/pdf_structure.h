@@ -50,7 +50,8 @@ class TPDFStructure {
   void Reset();
   // Makes sure at least n unused member slots follow the used ones.
   void EnsureFreeSlots(std::int32_t n);
-  // Frees object unless it is a shared name, is held by a member of this
+  // Frees object unless it is a shared name, a stream with an Attachment
+  // (the attached object points back at it), is held by a member of this
   // store (see IsHeldDirectly), or is not a member of this store.
   void DeleteObject(TPDFObject* object);
   // True when some member holds object directly (HoldsDirectly) or uses it

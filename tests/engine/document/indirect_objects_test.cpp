@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/document/object_stream.h"
 #include "engine/document/pdf_document.h"
 #include "engine/document/pdf_fixture.h"
 #include "engine/objects/pdf_object.h"
@@ -273,6 +274,67 @@ TEST(ObjectStream, IsDecodedOnceAndServesEveryObject) {
   EXPECT_EQ(StringAt(document, 12), "twelve");
   EXPECT_EQ(PDFCast<TPDFNumeric>(Fetch(document, 14))->IntegerValue(), 14);
   EXPECT_TRUE(document.FindObject(12)->Plain);
+}
+
+// A file with `count` object streams, numbered 100 on; stream k holds
+// objects 1000 + 2k and 1001 + 2k, strings of `filler` and the object's
+// number.
+TPdfFixture ManyObjectStreams(int count, const std::string& filler) {
+  TPdfFixture pdf = OnePageFixture("%PDF-1.5\n");
+  std::vector<TPdfFixture::TStreamEntry> entries;
+  for (int n : {1, 2, 3}) {
+    entries.push_back({n, 1, pdf.OffsetOf(n), 0});
+  }
+  for (int k = 0; k < count; ++k) {
+    const int first = 1000 + 2 * k;
+    const TObjectStreamParts parts = MakeObjectStream(
+        {{first, "(" + filler + std::to_string(first) + ")"}, {first + 1, "(" + filler + std::to_string(first + 1) + ")"}});
+    pdf.Stream(100 + k, parts.Entries, parts.Data);
+    entries.push_back({100 + k, 1, pdf.OffsetOf(100 + k), 0});
+    entries.push_back({first, 2, 100 + k, 0});
+    entries.push_back({first + 1, 2, 100 + k, 1});
+  }
+  return pdf.XRefStream(50, entries, "/Root 1 0 R");
+}
+
+struct TKeptStreamsCase {
+  std::string_view Name;
+  int Streams;
+  std::size_t FillerBytes;
+  std::size_t Kept;  // decoded object streams the document keeps
+};
+
+// Reading the first object of every stream leaves the last used ones kept
+// and attached; the second object of the first stream, whose decoded form
+// was let go, still reads right and its stream is kept again.
+TEST(ObjectStream, TheDocumentKeepsOnlyTheLastUsedOnes) {
+  const std::vector<TKeptStreamsCase> cases = {
+      {"by number", static_cast<int>(MaxKeptObjectStreams) + 2, 0, MaxKeptObjectStreams},
+      {"by decoded bytes", 4, MaxKeptObjectStreamBytes / 8, 3},
+  };
+  for (const TKeptStreamsCase& c : cases) {
+    const std::string filler(c.FillerBytes, 'x');
+    TPDFDocument document;
+    ASSERT_EQ(LoadBytes(document, ManyObjectStreams(c.Streams, filler).Bytes()), LoadOk) << c.Name;
+    for (int k = 0; k < c.Streams; ++k) {
+      ASSERT_EQ(StringAt(document, 1000 + 2 * k), filler + std::to_string(1000 + 2 * k)) << c.Name;
+    }
+    EXPECT_EQ(document.ObjectStreams.size(), c.Kept) << c.Name;
+    auto* firstStream = PDFCast<TPDFStream>(Fetch(document, 100));
+    auto* lastStream = PDFCast<TPDFStream>(Fetch(document, 100 + c.Streams - 1));
+    ASSERT_NE(firstStream, nullptr);
+    ASSERT_NE(lastStream, nullptr);
+    EXPECT_EQ(firstStream->Attachment(), nullptr) << c.Name;
+    ASSERT_NE(lastStream->Attachment(), nullptr) << c.Name;
+    EXPECT_EQ(lastStream->Attachment(), document.ObjectStreams.back().get()) << c.Name;
+
+    EXPECT_EQ(StringAt(document, 1001), filler + "1001") << c.Name;
+    EXPECT_EQ(document.ObjectStreams.size(), c.Kept) << c.Name;
+    ASSERT_NE(firstStream->Attachment(), nullptr) << c.Name;
+    EXPECT_EQ(firstStream->Attachment(), document.ObjectStreams.back().get()) << c.Name;
+    EXPECT_EQ(StringAt(document, 1000 + 2 * c.Streams - 1), filler + std::to_string(1000 + 2 * c.Streams - 1))
+        << c.Name;
+  }
 }
 
 TEST(ObjectStream, AnEntryTheHeaderDoesNotConfirmLoadsNull) {

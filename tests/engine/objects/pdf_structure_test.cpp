@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/object_stream.h"
 #include "engine/objects/object_arena.h"
 
 namespace {
@@ -194,6 +195,27 @@ TEST(DeleteObjectTest, LaterMembersMoveDownAcrossThousandsOfMembers) {
     ASSERT_EQ(store.MemberAt(i), numbers[static_cast<std::size_t>(i)]) << i;
   }
   EXPECT_EQ(store.MemberAt(2998), nullptr);
+}
+
+// The decoded object stream attached to a stream points back at it.
+TEST(DeleteObjectTest, AStreamWithAnAttachmentStaysWithItsDictionary) {
+  TPDFStructure store;
+  TPDFStream* stream = store.NewStream("data");
+  TPDFDictionary* dictionary = stream->StreamDict();
+  TPDFObjectStream attachment;
+  stream->SetAttachment(&attachment);
+  const std::int32_t members = store.MemberCount();
+  store.DeleteObject(stream);
+  stream->Release();
+  EXPECT_EQ(store.MemberCount(), members);
+  EXPECT_TRUE(IsMember(store, stream));
+  EXPECT_TRUE(IsMember(store, dictionary));
+  EXPECT_EQ(stream->StreamData(), "data");
+
+  stream->SetAttachment(nullptr);
+  stream->Release();
+  EXPECT_FALSE(IsMember(store, stream));
+  EXPECT_FALSE(IsMember(store, dictionary));
 }
 
 TEST(DeleteObjectTest, SharedNamesAndForeignObjectsAreNeverFreed) {
