@@ -120,9 +120,16 @@ std::optional<std::string> FirstWildcardMatch(const std::string& path) {
 }  // namespace
 
 DErezaZOZWideFileStream::~DErezaZOZWideFileStream() {
-  if (Handle >= 0) {
-    close(Handle);
+  Close();
+}
+
+bool DErezaZOZWideFileStream::Close() {
+  if (Handle < 0) {
+    return true;
   }
+  const int handle = Handle;
+  Handle = -1;
+  return close(handle) == 0;
 }
 
 // Regular files may still deliver fewer bytes than asked per call (signals,

@@ -28,6 +28,9 @@ class DErezaZOZWideFileStream : public DErezaZOZStream {
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, DErezaZOZSeekOrigin origin) override;
+  // Closes the file now; false when the system reports an error (some file
+  // systems report failed writes only here). Later reads and writes fail.
+  bool Close();
 
  private:
   int Handle = -1;

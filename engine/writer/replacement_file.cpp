@@ -85,6 +85,7 @@ TReplacementFile::TReplacementFile(const std::u16string& target) {
   struct stat existing {};
   if (stat(targetPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     fchmod(handle_, existing.st_mode & 07777);
+    replacesFile_ = true;
   }
 }
 
@@ -96,12 +97,16 @@ TReplacementFile::~TReplacementFile() {
 }
 
 bool TReplacementFile::Commit() {
-  const bool flushed = fsync(handle_) == 0;
+  const bool flushed = !replacesFile_ || fsync(handle_) == 0;
+  const bool closed = stream_->Close();
   stream_.reset();
-  if (!flushed || rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+  if (!flushed || !closed || rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
     return false;
   }
   temporaryPath_.clear();
+  if (!replacesFile_) {
+    return true;
+  }
   const int folder = open(FolderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     fsync(folder);

@@ -7,11 +7,14 @@ class DErezaZOZWideFileStream;
 
 // A new file that replaces a target file only when it is complete: it is
 // created under a fresh hidden name (".davova-" and random characters) in the
-// target's folder, and Commit flushes it to disk and renames it over the
-// target in one step. A target that is a symbolic link is replaced where the
-// link points, and an existing target's permission bits are kept. Until then the target is
-// untouched; a file that is never committed is removed when this object
-// goes away.
+// target's folder, and Commit renames it over the target in one step. When
+// it replaces an existing file, Commit first flushes it to disk, so that a
+// crash leaves the old file or the new one, never a damaged one; a new file
+// is not flushed (nothing existing is at stake, and a flush per file would
+// dominate the time of a batch of small files). A target that is a symbolic
+// link is replaced where the link points, and an existing target's
+// permission bits are kept. Until then the target is untouched; a file that
+// is never committed is removed when this object goes away.
 class TReplacementFile {
  public:
   // Creates the temporary file; raises EFCreateError when it cannot be made.
@@ -22,13 +25,15 @@ class TReplacementFile {
 
   // The temporary file, positioned at its start; valid until Commit.
   DErezaZOZWideFileStream& Stream() { return *stream_; }
-  // Flushes, closes and renames the file over the target; false (the
-  // temporary file removed, the target untouched) when any of it fails.
+  // Flushes (when replacing), closes and renames the file over the target;
+  // false (the temporary file removed, the target untouched) when any of it
+  // fails.
   bool Commit();
 
  private:
   std::string targetPath_;
   std::string temporaryPath_;
   int handle_ = -1;
+  bool replacesFile_ = false;
   std::unique_ptr<DErezaZOZWideFileStream> stream_;
 };
