@@ -23,8 +23,12 @@ class TPDFObjectList {
   }
 
   void PushBack(TPDFObject* object) {
-    Reserve(1);
-    Put(size_++, object);
+    if (room_ == 0) {
+      StartChunk();
+    }
+    *tail_++ = object;
+    --room_;
+    ++size_;
   }
 
   // Removes item i; later items move down one place.
@@ -33,12 +37,14 @@ class TPDFObjectList {
       Put(i, (*this)[i + 1]);
     }
     --size_;
+    PlaceTail();
   }
 
   // Empties the list and gives back its memory.
   void Clear() {
     std::vector<std::unique_ptr<TPDFObject*[]>>().swap(chunks_);
     size_ = 0;
+    PlaceTail();
   }
 
  private:
@@ -46,6 +52,27 @@ class TPDFObjectList {
 
   void Put(std::size_t i, TPDFObject* object) { chunks_[i / ChunkSize][i % ChunkSize] = object; }
 
+  // Kept out of PushBack, which is on the path of every object created.
+  [[gnu::noinline]] void StartChunk() {
+    Reserve(1);
+    PlaceTail();
+  }
+
+  // Points tail_ at the place of item size_ and room_ at the places left in
+  // its chunk; none when that chunk is not there yet.
+  void PlaceTail() {
+    if (size_ < chunks_.size() * ChunkSize) {
+      tail_ = &chunks_[size_ / ChunkSize][size_ % ChunkSize];
+      room_ = ChunkSize - size_ % ChunkSize;
+    } else {
+      tail_ = nullptr;
+      room_ = 0;
+    }
+  }
+
   std::vector<std::unique_ptr<TPDFObject*[]>> chunks_;
   std::size_t size_ = 0;
+  // Where PushBack puts the next item, and how many fit before the chunk ends.
+  TPDFObject** tail_ = nullptr;
+  std::size_t room_ = 0;
 };

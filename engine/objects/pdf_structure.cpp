@@ -48,6 +48,12 @@ TPDFStructure::TPDFStructure() : sharedCommonNames_(CommonNameList.size(), nullp
 
 TPDFStructure::~TPDFStructure() { FreeAll(); }
 
+// Make has reserved the room: a constructed object always gets its slot.
+void TPDFStructure::AddToStore(TPDFObject* object) {
+  members_.PushBack(object);
+  --freeSlots_;
+}
+
 template <class T, class... Args>
 T* TPDFStructure::Make(Args&&... args) {
   static_assert(sizeof(T) <= TPDFObjectArena::MaxObjectSize);
@@ -65,14 +71,6 @@ T* TPDFStructure::Make(Args&&... args) {
   }
   AddToStore(object);
   return object;
-}
-
-void TPDFStructure::AddToStore(TPDFObject* object) {
-  if (freeSlots_ < LowSlots) {
-    EnsureFreeSlots(GrowthSlots);
-  }
-  members_.PushBack(object);
-  --freeSlots_;
 }
 
 void TPDFStructure::EnsureFreeSlots(std::int32_t n) {
