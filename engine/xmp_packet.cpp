@@ -147,7 +147,10 @@ std::u16string XmpDateFromPdfDate(const std::u16string& pdfDate)
 
 DErezaZOZXMP::DErezaZOZXMP()
 {
-    xmlInitParser();
+    // libxml2 sets up its global state in xmlInitParser, which must not run
+    // on two threads at once; davova-lock builds packets on several.
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
     Reset();
     if (!Unavailable)
         BuildEmptyPacket();
