@@ -93,12 +93,9 @@ TPDFObject* ParseBody(TPDFDocument& document, std::string_view text) {
   if (!location.Found) {
     return dictionary;
   }
-  std::string data = CopyBytes(text, location.Start, location.Length);
-  const auto size = static_cast<double>(data.size());
-  TPDFStream* stream = store.NewStream(std::move(data));
-  stream->StreamDict()->CopyEntriesFrom(dictionary);
-  stream->StreamDict()->SetValue("Length", store.NewNumber(size));
-  return stream;
+  // The parsed dictionary becomes the stream's own, so that everything the
+  // parse made is reachable from the slot's object.
+  return store.NewStreamOver(dictionary, CopyBytes(text, location.Start, location.Length));
 }
 
 }  // namespace

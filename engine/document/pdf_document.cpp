@@ -117,6 +117,15 @@ void TPDFDocument::SetVersion(std::string_view text) {
   }
 }
 
+bool TPDFDocument::UnloadObject(TPDFIndObj& slot) {
+  if (!slot.Loaded || !slot.Object || !ObjectFetcher || !ObjectStore.FreeObjectTree(slot.Object)) {
+    return false;
+  }
+  slot.Object = nullptr;
+  slot.Loaded = false;
+  return true;
+}
+
 // Object streams go too: their headers lived in the store just reset.
 void TPDFDocument::Clear() {
   ObjectStreams.clear();

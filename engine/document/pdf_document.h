@@ -47,6 +47,13 @@ class TPDFDocument {
   // The catalog's "Pages" dictionary, or nullptr.
   TPDFDictionary* PagesRoot();
 
+  // Frees the object of a slot loaded from the file, so that its next
+  // FetchObject parses it again; for a slot whose object nothing has changed
+  // or kept a pointer into since it was loaded. Plain is left as it is. False,
+  // freeing nothing, for a slot that is not loaded, could not be fetched
+  // again, or holds an object stream in use (see FreeObjectTree).
+  bool UnloadObject(TPDFIndObj& slot);
+
   // Raises HeaderVersion to text ("1.6"); never lowers it.
   void SetVersion(std::string_view text);
   // Returns to the empty document: frees every object and slot.

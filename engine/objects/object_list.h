@@ -40,6 +40,21 @@ class TPDFObjectList {
     PlaceTail();
   }
 
+  // Removes the items from place `from` on for which remove(item) holds; the
+  // others move down and keep their order.
+  template <class Predicate>
+  void RemoveFrom(std::size_t from, Predicate remove) {
+    std::size_t kept = from;
+    for (std::size_t i = from; i < size_; ++i) {
+      TPDFObject* item = (*this)[i];
+      if (!remove(item)) {
+        Put(kept++, item);
+      }
+    }
+    size_ = kept;
+    PlaceTail();
+  }
+
   // Empties the list and gives back its memory.
   void Clear() {
     std::vector<std::unique_ptr<TPDFObject*[]>>().swap(chunks_);

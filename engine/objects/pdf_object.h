@@ -114,6 +114,7 @@ class TPDFObject {
   TPDFKind kind_;
   bool isIndirect_ = false;
   bool ownsHeap_ = false;  // noted with the store for its destructor
+  bool collected_ = false;  // taken up by the store's FreeObjectTree
 };
 
 // object as T, or nullptr when object is nullptr or of another class.

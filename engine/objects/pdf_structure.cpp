@@ -91,6 +91,17 @@ TPDFObject* TPDFStructure::MemberAt(std::int32_t i) const {
 // Frees one object early: its entry list and its own storage go back to the
 // arena for reuse.
 void TPDFStructure::Destroy(TPDFObject* object) {
+  if (object->ownsHeap_) {
+    std::size_t owner = heapOwners_.Size() - 1;
+    while (heapOwners_[owner] != object) {
+      --owner;
+    }
+    heapOwners_.EraseAt(owner);
+  }
+  Reclaim(object);
+}
+
+void TPDFStructure::Reclaim(TPDFObject* object) {
   const std::size_t size = ObjectSize(object->Kind());
   if (auto* array = object->As<TPDFArray>()) {
     array->elements_.Free(arena_);
@@ -98,11 +109,6 @@ void TPDFStructure::Destroy(TPDFObject* object) {
     dictionary->entries_.Free(arena_);
   }
   if (object->ownsHeap_) {
-    std::size_t owner = heapOwners_.Size() - 1;
-    while (heapOwners_[owner] != object) {
-      --owner;
-    }
-    heapOwners_.EraseAt(owner);
     RunDestructor(object);
   }
   arena_.Recycle(object, size);
@@ -173,6 +179,80 @@ void TPDFStructure::DeleteObject(TPDFObject* object) {
   Destroy(object);
   members_.EraseAt(index);
   ++freeSlots_;
+}
+
+bool TPDFStructure::CollectTree(TPDFObject* root) {
+  collected_.clear();
+  pending_.assign(1, root);
+  while (!pending_.empty()) {
+    TPDFObject* object = pending_.back();
+    pending_.pop_back();
+    const auto* name = PDFCast<TPDFName>(object);
+    if (!object || object->collected_ || (name && name->Shared())) {
+      continue;
+    }
+    const auto* stream = object->As<TPDFStream>();
+    if (object->Store() != this || (stream && stream->Attachment())) {
+      for (TPDFObject* taken : collected_) {
+        taken->collected_ = false;
+      }
+      collected_.clear();
+      return false;
+    }
+    object->collected_ = true;
+    collected_.push_back(object);
+    if (stream) {
+      pending_.push_back(stream->StreamDict());
+    } else if (const auto* array = object->As<TPDFArray>()) {
+      for (std::int32_t i = 0; i < array->ElementCount(); ++i) {
+        pending_.push_back(array->ElementAt(i));
+      }
+    } else if (const auto* dictionary = object->As<TPDFDictionary>()) {
+      for (const TPDFDictEntry& entry : dictionary->entries_) {
+        pending_.push_back(entry.Key);
+        pending_.push_back(entry.Value);
+      }
+    }
+  }
+  return true;
+}
+
+// Searching from the end, so that the members a parse made last are found at
+// once.
+std::size_t TPDFStructure::PlaceOfLastCollected(const TPDFObjectList& list, std::size_t count) {
+  std::size_t place = list.Size();
+  while (count > 0 && place > 0) {
+    --place;
+    if (list[place]->collected_) {
+      --count;
+    }
+  }
+  return count == 0 ? place : std::string_view::npos;
+}
+
+bool TPDFStructure::FreeObjectTree(TPDFObject* root) {
+  if (!CollectTree(root)) {
+    return false;
+  }
+  const auto heapCount = static_cast<std::size_t>(std::count_if(
+      collected_.begin(), collected_.end(), [](const TPDFObject* object) { return object->ownsHeap_; }));
+  const std::size_t firstMember = PlaceOfLastCollected(members_, collected_.size());
+  const std::size_t firstOwner = PlaceOfLastCollected(heapOwners_, heapCount);
+  if (collected_.empty() || firstMember == std::string_view::npos || firstOwner == std::string_view::npos) {
+    for (TPDFObject* object : collected_) {
+      object->collected_ = false;
+    }
+    return false;
+  }
+  const auto isCollected = [](const TPDFObject* object) { return object->collected_; };
+  members_.RemoveFrom(firstMember, isCollected);
+  heapOwners_.RemoveFrom(firstOwner, isCollected);
+  freeSlots_ += static_cast<std::int32_t>(collected_.size());
+  for (TPDFObject* object : collected_) {
+    Reclaim(object);
+  }
+  collected_.clear();
+  return true;
 }
 
 TPDFName* TPDFStructure::FindNameObject(std::string_view text) const {
@@ -256,6 +336,12 @@ TPDFStream* TPDFStructure::NewStream(std::string data) {
   TPDFDictionary* dictionary = NewDictionary();
   TPDFStream* stream = Make<TPDFStream>(dictionary);
   stream->SetContent(std::move(data));
+  return stream;
+}
+
+TPDFStream* TPDFStructure::NewStreamOver(TPDFDictionary* dictionary, std::string data) {
+  TPDFStream* stream = Make<TPDFStream>(dictionary);
+  stream->SetData(std::move(data));
   return stream;
 }
 

@@ -57,6 +57,14 @@ class TPDFStructure {
   // True when some member holds object directly (HoldsDirectly) or uses it
   // as its stream dictionary.
   bool IsHeldDirectly(const TPDFObject* object) const;
+  // Frees root and every object it holds, through containers and stream
+  // dictionaries, except shared names: what a parse of one indirect object
+  // made, given up at once when that object is to be parsed again when next
+  // needed. The freed objects leave the member list; the others keep their
+  // order. Frees nothing and returns false when one of them is a stream with
+  // an Attachment or is not a member of this store. Cheap when the objects
+  // are among the last members made.
+  bool FreeObjectTree(TPDFObject* root);
   // The first name member with this text, shared or not, or nullptr.
   TPDFName* FindNameObject(std::string_view text) const;
   // A shared name for text: the store's single object for a common name,
@@ -88,6 +96,9 @@ class TPDFStructure {
   TPDFArray* NewArray();
   // A stream with its own new dictionary and data set by SetContent.
   TPDFStream* NewStream(std::string data);
+  // A stream with dictionary (of this store, held by nothing else) as its
+  // dictionary and data set by SetData.
+  TPDFStream* NewStreamOver(TPDFDictionary* dictionary, std::string data);
   TPDFArray* NewArrayOf(const std::vector<TPDFObject*>& objects);
   TPDFArray* NewIntegerArray(const std::vector<std::int32_t>& values);
   TPDFArray* NewRealArray(const std::vector<double>& values);
@@ -110,6 +121,16 @@ class TPDFStructure {
   T* Make(Args&&... args);
   void AddToStore(TPDFObject* object);
   void Destroy(TPDFObject* object);
+  // Gives back an object's entry list and storage and runs its destructor
+  // when it holds heap memory; its member places are the caller's business.
+  void Reclaim(TPDFObject* object);
+  // Puts every object FreeObjectTree would free into collected_, each once
+  // and marked collected; false, with nothing marked, when one of them may
+  // not be freed.
+  bool CollectTree(TPDFObject* root);
+  // The place in list from which on `count` items are marked collected;
+  // npos when fewer are.
+  static std::size_t PlaceOfLastCollected(const TPDFObjectList& list, std::size_t count);
   void RunDestructor(TPDFObject* object);
   void FreeAll();
 
@@ -124,4 +145,7 @@ class TPDFStructure {
   std::vector<TPDFName*> sharedCommonNames_;
   // The names KeyName has handed out.
   TPDFNameTable keyNames_;
+  // Scratch lists of FreeObjectTree, kept for its next call.
+  std::vector<TPDFObject*> collected_;
+  std::vector<TPDFObject*> pending_;
 };

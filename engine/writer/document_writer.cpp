@@ -149,6 +149,22 @@ bool HoldsObjectStream(TPDFIndObj& slot) {
   return stream && stream->StreamDict()->TypeName() == "ObjStm";
 }
 
+struct TSlotState {
+  bool Loaded;
+  bool Plain;
+};
+
+// A slot that only writing brought into memory is freed again once written,
+// so that a large document is never held in memory as a whole; its next
+// fetch parses it again, as the one for writing did, from the same state.
+// Slots loaded earlier stay: they may have been changed, and others may hold
+// pointers into them.
+void ReleaseIfFetchedForWriting(TPDFDocument& document, TPDFIndObj& slot, TSlotState before) {
+  if (!before.Loaded && document.UnloadObject(slot)) {
+    slot.Plain = before.Plain;
+  }
+}
+
 std::int32_t CheckedOffset(std::int64_t position) {
   if (position > MaxOffset) {
     throw EPDFOutputTooLarge();
@@ -160,6 +176,7 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vecto
   const bool encrypting = IsProtected(document) == 1;
   std::string text;
   for (const auto& slot : document.Slots) {
+    const TSlotState before{slot->Loaded, slot->Plain};
     TPDFXRefEntry& entry = document.Entries[static_cast<std::size_t>(slot->ObjectNumber)];
     // Object streams are not written; their objects are, each on its own.
     if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber) &&
@@ -170,6 +187,7 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vecto
     WriteSlotBlock(out, text, document, *slot, encrypting);
     entry.Generation = std::max(slot->Generation, 0);
     entry.InUse = true;
+    ReleaseIfFetchedForWriting(document, *slot, before);
   }
 }
 

@@ -16,6 +16,8 @@ class TPDFDocument;
 // document's Entries to describe what was written. False when writing or
 // serialising failed part-way (what was written stays in the stream) or an
 // offset would not fit the table's 32-bit signed field. Never throws.
+// Objects that only writing brought into memory are freed again once
+// written; they are read from the file again when next needed.
 bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream);
 
 // Writes the document into a new temporary file beside fileName and, only

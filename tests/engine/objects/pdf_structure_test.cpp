@@ -342,3 +342,75 @@ TEST(ArenaTest, RecycledStorageIsReusedWithinItsSizeClass) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<TPDFObject*> Members(const TPDFStructure& store) {
+  std::vector<TPDFObject*> members;
+  for (std::int32_t i = 0; i < store.MemberCount(); ++i) members.push_back(store.MemberAt(i));
+  return members;
+}
+
+}  // namespace
+
+// Everything a parse made goes, except the shared key names; members made
+// before and after stay in their order, and the freed storage is reused.
+TEST(FreeObjectTreeTest, FreesWhatTheParseMadeAndKeepsTheRest) {
+  TPDFStructure store;
+  TPDFNumeric* before = store.NewNumber(1);
+  const std::string longText(100, 'x');
+  TPDFObject* root = store.ParseObject("<< /Kids [1 0 R (" + longText + ") /" + longText +
+                                       "] /Inner << /Deep [[true null 2.5]] >> >>")
+                         .Object;
+  ASSERT_NE(PDFCast<TPDFDictionary>(root), nullptr);
+  TPDFString* after = store.NewString(longText, FormLiteral);
+  TPDFName* kids = store.KeyName("Kids");
+  const std::int32_t made = store.MemberCount() - 2 - 3;  // less before, after and the three key names
+  const std::int32_t freeSlots = store.FreeSlots();
+
+  ASSERT_TRUE(store.FreeObjectTree(root));
+  const std::vector<TPDFObject*> left = Members(store);
+  EXPECT_EQ(store.MemberCount(), 5);
+  EXPECT_EQ(store.FreeSlots(), freeSlots + made);
+  EXPECT_EQ(left.front(), before);
+  EXPECT_EQ(left.back(), after);
+  EXPECT_EQ(store.KeyName("Kids"), kids);
+  EXPECT_EQ(kids->NameText(), "Kids");
+  EXPECT_EQ(after->StringBytes(), longText);
+
+  TPDFObject* again = store.ParseObject("<< /Inner 7 >>").Object;
+  EXPECT_EQ(again->WriteText(), "<<\n/Inner 7\n>>\n");
+}
+
+// A stream holding a decoded object stream or an object of another store
+// leaves the store as it was; a container that holds itself goes once.
+TEST(FreeObjectTreeTest, RefusesTreesItMayNotFree) {
+  TPDFStructure store;
+  TPDFStructure other;
+  TPDFObjectStream attachment;
+  TPDFStream* attached = store.NewStream("data");
+  attached->SetAttachment(&attachment);
+  TPDFArray* holdsAttached = store.NewArray();
+  holdsAttached->Append(store.NewString("before", FormLiteral));
+  holdsAttached->Append(attached);
+  TPDFArray* holdsForeign = store.NewArray();
+  holdsForeign->Append(store.NewNumber(2));
+  holdsForeign->Append(other.NewNumber(3));
+  const std::vector<TPDFObject*> members = Members(store);
+
+  for (TPDFObject* root : std::vector<TPDFObject*>{holdsAttached, holdsForeign, nullptr}) {
+    EXPECT_FALSE(store.FreeObjectTree(root));
+    EXPECT_EQ(Members(store), members);
+  }
+  EXPECT_EQ(attached->StreamData(), "data");
+  EXPECT_EQ(other.MemberCount(), 1);
+
+  attached->SetAttachment(nullptr);
+  EXPECT_TRUE(store.FreeObjectTree(holdsAttached)) << "nothing was left marked by the refusal";
+  TPDFArray* holdsItself = store.NewArray();
+  holdsItself->Append(store.NewNumber(4));
+  holdsItself->Append(holdsItself);
+  EXPECT_TRUE(store.FreeObjectTree(holdsItself));
+  const std::vector<TPDFObject*> left = {store.SharedName("Length"), holdsForeign, holdsForeign->ElementAt(0)};
+  EXPECT_EQ(Members(store), left);
+}

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,74 @@ TEST(DocumentWriter, ProtectedStreamsAreWrittenEncryptedAndStayPlain) {
     const auto* note = PDFCast<TPDFString>(readBack->StreamDict()->GetValue("Note", false));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->StringBytes(), "n");
+  }
+}
+
+// Objects 1-5 in the table (4 a stream, 5 an array), 11 and 12 inside object
+// stream 10.
+std::string FileWithEveryKindOfSlot(const std::string& data) {
+  TPdfFixture pdf = OnePageFixture("%PDF-1.5\n");
+  pdf.Stream(4, "/Note (n)", data).Object(5, "[(five) << /K /V >>]");
+  const TObjectStreamParts parts = MakeObjectStream({{11, "(eleven)"}, {12, "<< /Twelve [12] >>"}});
+  pdf.Stream(10, parts.Entries, parts.Data);
+  pdf.XRefStream(20, {{11, 2, 10, 0}, {12, 2, 10, 1}}, "", false);
+  const std::int64_t stream = pdf.LastXRef();
+  std::vector<TPdfFixture::TRow> rows = {TPdfFixture::Free()};
+  for (int n = 1; n <= 12; ++n) rows.push_back(n <= 5 || n == 10 ? pdf.Row(n) : TPdfFixture::Free());
+  pdf.Table({{0, rows}}, "/Size 21 /Root 1 0 R /XRefStm " + std::to_string(stream));
+  return pdf.Bytes();
+}
+
+// The text of every object of a written file, read back with the user
+// password.
+std::vector<std::string> ObjectTexts(const std::string& bytes) {
+  TPDFDocument reread;
+  EXPECT_EQ(LoadBytes(reread, bytes, u"user"), LoadOk);
+  std::vector<std::string> texts;
+  for (const auto& slot : reread.Slots) {
+    const TPDFObject* object = slot->FetchObject();
+    texts.push_back(std::to_string(slot->ObjectNumber) + ": " + (object ? object->WriteText() : "-"));
+    if (const auto* stream = PDFCast<TPDFStream>(object)) texts.back() += stream->StreamData();
+  }
+  return texts;
+}
+
+// Writing frees what it alone brought into memory: the next save and every
+// read parse it again and find the same, while objects loaded and changed
+// before the save stay as they are.
+TEST(DocumentWriter, ObjectsLoadedOnlyForWritingAreReadAgainWhenNeeded) {
+  const std::string data(1000, 'd');
+  for (int level = -1; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    TPDFDocument document;
+    ASSERT_EQ(LoadBytes(document, FileWithEveryKindOfSlot(data)), LoadOk);
+    if (level >= 0) SetSecurity(document, "owner", "user", level, 0xF, 0xF);
+    auto* five = PDFCast<TPDFArray>(Fetch(document, 5));
+    ASSERT_NE(five, nullptr);
+    five->Append(document.ObjectStore.NewString("added", FormLiteral));
+
+    const std::string first = Written(document);
+    for (int released : {4, 11, 12}) EXPECT_FALSE(document.FindObject(released)->Loaded) << released;
+    EXPECT_TRUE(document.FindObject(5)->Loaded);
+    if (level >= 0) {
+      for (const auto& slot : document.Slots) EXPECT_TRUE(slot->Plain) << slot->ObjectNumber;
+    }
+    const std::string second = Written(document);
+    if (level <= 1) {
+      EXPECT_EQ(second, first) << "no random draws: the same bytes";
+    }
+    const std::vector<std::string> texts = ObjectTexts(first);
+    EXPECT_EQ(ObjectTexts(second), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "5: " + five->WriteText()), texts.end());
+
+    EXPECT_EQ(Fetch(document, 5), five);
+    EXPECT_EQ(five->ElementCount(), 3);
+    EXPECT_EQ(StringAt(document, 11), "eleven");
+    const auto* stream = PDFCast<TPDFStream>(Fetch(document, 4));
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->StreamData(), data);
+    EXPECT_EQ(stream->StreamDict()->GetInteger("Length", 0), 1000);
+    EXPECT_EQ(Fetch(document, 12)->WriteText(), "<<\n/Twelve [ 12 ]\n>>\n");
   }
 }
 
