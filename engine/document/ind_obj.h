@@ -17,21 +17,23 @@ class TPDFIndObj {
   // nullptr only for a slot that was never loaded and has no fetcher.
   TPDFObject* FetchObject();
 
+  // Pointers first and the flags last keep a slot at 48 bytes; a document
+  // may have hundreds of thousands.
   TPDFDocument* Document;  // the owner; not owned
+  TPDFObject* Object = nullptr;
   std::int32_t ObjectNumber;
   std::int32_t Generation;
-  // The slot's source text has been parsed into Object.
-  bool Loaded = false;
-  TPDFObject* Object = nullptr;
   // Where the object's text starts in the file bytes; 0 for compressed and
   // new objects.
   std::int32_t Offset = 0;
   // Bytes from Offset to the next known boundary.
   std::int32_t Length = 0;
-  // Object is held in plain (decrypted) form and is encrypted when written.
-  bool Plain = false;
   // Stored in the object stream Container at StreamIndex.
-  bool Compressed = false;
   std::int32_t Container = 0;
   std::int32_t StreamIndex = 0;
+  // The slot's source text has been parsed into Object.
+  bool Loaded = false;
+  // Object is held in plain (decrypted) form and is encrypted when written.
+  bool Plain = false;
+  bool Compressed = false;
 };

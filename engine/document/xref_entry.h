@@ -10,10 +10,12 @@ struct TPDFXRefEntry {
   std::int32_t Generation = 0;
   // Byte offset in the file; 0 for an object stored in an object stream.
   std::int32_t Offset = 0;
-  bool InUse = true;
   // Object number of the containing object stream (compressed entries).
   std::int32_t Container = 0;
   // Index within that object stream (compressed entries).
   std::int32_t StreamIndex = 0;
+  // The flags side by side keep the record at 24 bytes; a cross-reference
+  // stream may hold hundreds of thousands.
+  bool InUse = true;
   bool Compressed = false;
 };
