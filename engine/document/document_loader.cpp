@@ -229,6 +229,9 @@ bool ReadXRef(TPDFDocument& document) {
   }
   RepairNumbering(document);
   BuildObjectTable(document);
+  // The slots now hold all the entries said; the writer builds its own
+  // table, so their room is given back rather than kept to the end.
+  std::vector<TPDFXRefEntry>().swap(document.Entries);
   return ok;
 }
 
@@ -304,7 +307,8 @@ void BuildObjectTable(TPDFDocument& document) {
     if (!a.Entry || !b.Entry) return a.Entry && !b.Entry;
     return a.Entry->ObjectNumber < b.Entry->ObjectNumber;
   });
-  document.Slots.clear();
+  document.RemoveSlots();
+  document.ReserveSlots(document.Entries.size());
   const auto fileLength = static_cast<std::int64_t>(document.FileBytes.size());
   for (std::size_t j = 0; j < boundaries.size(); ++j) {
     const TPDFXRefEntry* entry = boundaries[j].Entry;
@@ -312,14 +316,13 @@ void BuildObjectTable(TPDFDocument& document) {
       continue;
     }
     const std::int64_t end = j + 1 < boundaries.size() ? boundaries[j + 1].Key : fileLength;
-    auto slot = std::make_unique<TPDFIndObj>(&document, entry->ObjectNumber, entry->Generation);
+    TPDFIndObj* slot = document.AddSlot(entry->ObjectNumber, entry->Generation);
     slot->Compressed = entry->Compressed;
     slot->Container = entry->Container;
     slot->StreamIndex = entry->StreamIndex;
     slot->Offset = entry->Offset;
     slot->Length = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         end - entry->Offset, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    document.Slots.push_back(std::move(slot));
   }
   document.RebuildIndex();
 }

@@ -18,6 +18,11 @@ std::int32_t VersionValue(std::string_view version) {
   return TextToIntDef(std::string_view(digits, 2), 0);
 }
 
+// Slots added one by one go into blocks as large as all slots before them
+// within these bounds, so that blocks stay few and a small document small.
+constexpr std::size_t MinSlotBlock = 64;
+constexpr std::size_t MaxSlotBlock = 4096;
+
 }  // namespace
 
 TPDFDocument::TPDFDocument() {
@@ -38,7 +43,7 @@ TPDFIndObj* TPDFDocument::FindObject(std::int32_t objectNumber) const {
   if (found == slotIndex_.end() || found->ObjectNumber != objectNumber) {
     return nullptr;
   }
-  return Slots[static_cast<std::size_t>(found->Position)].get();
+  return Slots[static_cast<std::size_t>(found->Position)];
 }
 
 TPDFObject* TPDFDocument::ResolveReference(TPDFIndRef*, std::int32_t objectNumber, std::int32_t) {
@@ -62,14 +67,13 @@ TPDFIndObj* TPDFDocument::CreateIndirectSlot(TPDFObject* object) {
     throw std::overflow_error("No object number left");
   }
   const std::int32_t number = highest + 1;
-  auto slot = std::make_unique<TPDFIndObj>(this, number, 0);
+  TPDFIndObj* slot = AddSlot(number, 0);
   slot->Object = object;
   slot->Loaded = true;
   slot->Plain = true;
   if (object) {
     object->MarkIndirect(number, 0);
   }
-  Slots.push_back(std::move(slot));
   if (slotIndex_.size() + 1 == Slots.size()) {
     // The new number is above every other, so the index stays sorted.
     slotIndex_.push_back({number, static_cast<std::int32_t>(Slots.size() - 1)});
@@ -77,7 +81,33 @@ TPDFIndObj* TPDFDocument::CreateIndirectSlot(TPDFObject* object) {
     RebuildIndex();
   }
   size->SetNumberValue(static_cast<double>(number) + 1);
-  return Slots.back().get();
+  return slot;
+}
+
+TPDFIndObj* TPDFDocument::AddSlot(std::int32_t objectNumber, std::int32_t generation) {
+  if (slotBlocks_.empty() || slotBlocks_.back().size() == slotBlocks_.back().capacity()) {
+    slotBlocks_.emplace_back().reserve(std::clamp(Slots.size(), MinSlotBlock, MaxSlotBlock));
+  }
+  TPDFIndObj* slot = &slotBlocks_.back().emplace_back(this, objectNumber, generation);
+  Slots.push_back(slot);
+  return slot;
+}
+
+void TPDFDocument::RemoveSlots() {
+  Slots.clear();
+  slotBlocks_.clear();
+}
+
+// The room also takes the few objects a save adds to a loaded document
+// (encryption dictionary, information dictionary), so that they need
+// neither a block of their own nor a larger copy of Slots.
+void TPDFDocument::ReserveSlots(std::size_t count) {
+  count += MinSlotBlock;
+  if (!slotBlocks_.empty() && slotBlocks_.back().capacity() - slotBlocks_.back().size() >= count) {
+    return;
+  }
+  slotBlocks_.emplace_back().reserve(count);
+  Slots.reserve(Slots.size() + count);
 }
 
 TPDFIndRef* TPDFDocument::AddIndirect(TPDFObject* object) {
@@ -131,7 +161,7 @@ void TPDFDocument::Clear() {
   ObjectStreams.clear();
   ObjectStore.Reset();
   Trailer = ObjectStore.NewDictionary();
-  Slots.clear();
+  RemoveSlots();
   slotIndex_.clear();
   FileBytes = std::string();
   PageTree = std::make_unique<TPDFPageTree>();
@@ -149,7 +179,9 @@ void TPDFDocument::Clear() {
 
 void TPDFDocument::RebuildIndex() {
   slotIndex_.clear();
-  slotIndex_.reserve(Slots.size());
+  // As much room as Slots has, so that the objects a save adds do not
+  // copy the index to twice its size.
+  slotIndex_.reserve(Slots.capacity());
   for (std::size_t i = 0; i < Slots.size(); ++i) {
     slotIndex_.push_back({Slots[i]->ObjectNumber, static_cast<std::int32_t>(i)});
   }

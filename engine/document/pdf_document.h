@@ -34,6 +34,13 @@ class TPDFDocument {
   // Makes object a new indirect object numbered above every existing one,
   // keeping the trailer's "Size" one above it.
   TPDFIndObj* CreateIndirectSlot(TPDFObject* object);
+  // Appends a slot that is not loaded; the document owns it until Clear.
+  TPDFIndObj* AddSlot(std::int32_t objectNumber, std::int32_t generation);
+  // Frees every slot; the lookup index is left for RebuildIndex.
+  void RemoveSlots();
+  // Makes room for count more slots in one block, for a loader that knows
+  // how many it will add.
+  void ReserveSlots(std::size_t count);
   // CreateIndirectSlot, returning a new reference to the object.
   TPDFIndRef* AddIndirect(TPDFObject* object);
   // CreateIndirectSlot, returning the new numbers; the store's NumberAssigner.
@@ -67,8 +74,8 @@ class TPDFDocument {
   std::string HeaderVersion;
   TPDFStructure ObjectStore;
   TPDFDictionary* Trailer = nullptr;
-  // In file order after a load, new objects appended.
-  std::vector<std::unique_ptr<TPDFIndObj>> Slots;
+  // In file order after a load, new objects appended; made by AddSlot.
+  std::vector<TPDFIndObj*> Slots;
   std::vector<TPDFXRefEntry> Entries;
   TQPLSortedUniqueIntegerList SeenNumbers;
   std::vector<std::int32_t> SectionOffsets;
@@ -126,4 +133,8 @@ class TPDFDocument {
   };
   TPDFDictionary* TrailerDictionary(std::string_view key);
   std::vector<IndexEntry> slotIndex_;
+  // The slots themselves, in blocks that never grow past their reserved
+  // size, so that a slot never moves: one allocation per slot would cost a
+  // third again of its size in a large document.
+  std::vector<std::vector<TPDFIndObj>> slotBlocks_;
 };

@@ -12,8 +12,7 @@ namespace {
 
 // Adds a slot as the loader does: not loaded, not plain, index rebuilt later.
 TPDFIndObj* AddLoaderSlot(TPDFDocument& document, std::int32_t number) {
-  document.Slots.push_back(std::make_unique<TPDFIndObj>(&document, number, 0));
-  return document.Slots.back().get();
+  return document.AddSlot(number, 0);
 }
 
 // A loaded-looking document with slots for the given numbers, in that order,
@@ -44,7 +43,7 @@ TEST(FindObjectTest, FindsBySortedIndexAndMissesAbsentNumbers) {
 TEST(FindObjectTest, DuplicateNumbersFindTheEarlierSlot) {
   TPDFDocument document;
   FillSlots(document, {5, 2, 5});
-  EXPECT_EQ(document.FindObject(5), document.Slots[0].get());
+  EXPECT_EQ(document.FindObject(5), document.Slots[0]);
 }
 
 TEST(ResolveReferenceTest, ReferencesResolveThroughTheSlots) {
@@ -104,7 +103,7 @@ TEST(CreateIndirectSlotTest, NumbersFollowTheHighestAndSizeFollows) {
   EXPECT_EQ(dictionary->ObjectNumber(), 58);
   EXPECT_EQ(document.Trailer->GetInteger("Size", 0), 59);
   EXPECT_EQ(document.FindObject(58), slot);
-  EXPECT_EQ(document.Slots.back().get(), slot);
+  EXPECT_EQ(document.Slots.back(), slot);
 }
 
 TEST(CreateIndirectSlotTest, SizeThatIsNotANumberIsReplaced) {
@@ -135,6 +134,36 @@ TEST(CreateIndirectSlotTest, IndexStaysRightAfterSlotsWereAddedWithoutRebuild) {
   EXPECT_EQ(slot->ObjectNumber, 10);
   for (const std::int32_t number : {2, 4, 9, 10}) {
     EXPECT_NE(document.FindObject(number), nullptr) << number;
+  }
+}
+
+// Slots live in blocks; a slot must not move when later ones start a new
+// block, whether the first ones came from a loader's reservation or one by
+// one.
+TEST(CreateIndirectSlotTest, SlotsKeepTheirAddressWhileManyAreAdded) {
+  for (const std::size_t reserved : {std::size_t{0}, std::size_t{3}}) {
+    TPDFDocument document;
+    document.ReserveSlots(reserved);
+    std::vector<TPDFIndObj*> added;
+    for (std::int32_t number = 1; number <= 3; ++number) {
+      added.push_back(AddLoaderSlot(document, number));
+    }
+    document.RebuildIndex();
+    for (int i = 0; i < 10000; ++i) {
+      added.push_back(document.CreateIndirectSlot(document.ObjectStore.NewNumber(i)));
+    }
+    ASSERT_EQ(document.Slots.size(), added.size()) << reserved;
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      const auto number = static_cast<std::int32_t>(i + 1);
+      ASSERT_EQ(document.Slots[i], added[i]) << reserved << " " << i;
+      ASSERT_EQ(document.FindObject(number), added[i]) << reserved << " " << i;
+      ASSERT_EQ(added[i]->ObjectNumber, number) << reserved << " " << i;
+    }
+    document.RemoveSlots();
+    EXPECT_TRUE(document.Slots.empty());
+    AddLoaderSlot(document, 7);
+    document.RebuildIndex();
+    EXPECT_EQ(document.FindObject(7), document.Slots[0]) << reserved;
   }
 }
 
