@@ -418,11 +418,15 @@ bool TPDFDictionary::HoldsDirectly(const TPDFObject* object) const {
 
 void TPDFStream::SetData(std::string bytes) {
   data_ = std::move(bytes);
-  const auto size = static_cast<double>(data_.size());
+  SetLength(data_.size());
+}
+
+void TPDFStream::SetLength(std::size_t size) {
+  const auto value = static_cast<double>(size);
   if (auto* length = PDFCast<TPDFNumeric>(dict_->GetValue("Length", false))) {
-    length->SetNumberValue(size);
+    length->SetNumberValue(value);
   } else {
-    dict_->SetValue("Length", Store()->NewNumber(size));
+    dict_->SetValue("Length", Store()->NewNumber(value));
   }
 }
 

@@ -290,6 +290,9 @@ class TPDFStream final : public TPDFObject {
   const std::string& StreamData() const { return data_; }
   // Sets the data and keeps the dictionary's "Length" equal to its size.
   void SetData(std::string bytes);
+  // Sets the dictionary's "Length" to size as SetData does, leaving the data
+  // alone (for data written from elsewhere, such as its encrypted form).
+  void SetLength(std::size_t size);
   // SetData for unencoded data the engine made itself: also drops "Filter".
   void SetContent(std::string bytes);
   // Deletes the current dictionary from the store and uses dictionary.

@@ -9,17 +9,6 @@
 
 namespace {
 
-// What SetData does to the dictionary of a stream whose data becomes size
-// bytes long: a direct number in "Length".
-void SetStreamLength(TPDFStream& stream, std::size_t size)
-{
-    const auto value = static_cast<double>(size);
-    if (auto* length = PDFCast<TPDFNumeric>(stream.StreamDict()->GetValue("Length", false)))
-        length->SetNumberValue(value);
-    else
-        stream.StreamDict()->SetValue("Length", stream.Store()->NewNumber(value));
-}
-
 // Applies a byte transformation to every string and stream inside a value.
 // Objects already visited are skipped: a string shared by two containers of
 // one object must not be encrypted twice, and a container that holds itself
@@ -39,7 +28,7 @@ public:
         Visited.insert(stream);
         Plain->StreamData = Transform(Key, stream->StreamData());
         Plain->Stream = stream;
-        SetStreamLength(*stream, Plain->StreamData.size());
+        stream->SetLength(Plain->StreamData.size());
         Walk(stream->StreamDict());
     }
 
@@ -189,7 +178,7 @@ void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain)
     }
     plain.Saved.clear();
     if (plain.Stream != nullptr)
-        SetStreamLength(*plain.Stream, plain.Stream->StreamData().size());
+        plain.Stream->SetLength(plain.Stream->StreamData().size());
     plain.Stream = nullptr;
     plain.StreamData.clear();
     plain.Taken = false;
