@@ -206,15 +206,23 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TF
     return true;
 }
 
+// Loads file with a new engine and checks it; the engine, holding the
+// loaded document, when the file may be locked.
+std::unique_ptr<TPDFEngine> LoadAndCheck(const std::u16string& file, const TPDFEngineFactory& createEngine,
+                                         TFileResult& checked)
+{
+    std::unique_ptr<TPDFEngine> engine = createEngine();
+    const bool loaded = engine->LoadDocumentFile(file, u"") == 1;
+    return CheckLoaded(*engine, file, loaded, checked) ? std::move(engine) : nullptr;
+}
+
 // Loads the entry's file once, checks it and, when it passes, locks the
 // document just loaded.
 TFileResult CheckAndLock(const TLockJob& job, int index, const std::u16string& file,
                          const TPDFEngineFactory& createEngine)
 {
     TFileResult result;
-    const std::unique_ptr<TPDFEngine> engine = createEngine();
-    const bool loaded = engine->LoadDocumentFile(file, u"") == 1;
-    if (CheckLoaded(*engine, file, loaded, result))
+    if (const std::unique_ptr<TPDFEngine> engine = LoadAndCheck(file, createEngine, result))
         result.Lock = job.LockLoadedEntry(index, *engine);
     return result;
 }
@@ -264,10 +272,8 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& l
     }
     std::vector<std::optional<TFileResult>> checked(static_cast<size_t>(list.Count()));
     TOrderedWorkers<TFileResult> checks(static_cast<int>(overwritten.size()), jobs, [&](int k) {
-        const std::u16string& file = list.Entry(overwritten[static_cast<size_t>(k)]).Path;
         TFileResult result;
-        const std::unique_ptr<TPDFEngine> engine = createEngine();
-        CheckLoaded(*engine, file, engine->LoadDocumentFile(file, u"") == 1, result);
+        LoadAndCheck(list.Entry(overwritten[static_cast<size_t>(k)]).Path, createEngine, result);
         return result;
     });
     for (size_t k = 0; k < overwritten.size(); ++k)
