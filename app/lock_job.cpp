@@ -88,7 +88,9 @@ bool TLockJob::PasswordsFitLevel(TLockReporter& reporter) const
             continue;
         if (fit == TPasswordFit::Unstorable && firstUnstorable < 0)
             firstUnstorable = i;
-        names += (names.empty() ? u"" : u", ") + FileNamePart(entry.Path);
+        if (!names.empty())
+            names += u", ";
+        names += FileNamePart(entry.Path);
     }
     if (firstUnstorable >= 0) {
         reporter.SelectEntry(firstUnstorable);

@@ -1,6 +1,8 @@
 #include "app/password_fit.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <string_view>
 
 #include "app/settings_mapping.h"
 
@@ -18,12 +20,16 @@ bool PasswordPairLongerThanKept(const std::u16string& user, const std::u16string
 
 namespace {
 
-std::u16string Quoted(const char16_t* text)
+// Joins the pieces by appending, one after the other.
+std::u16string Joined(std::initializer_list<std::u16string_view> pieces)
 {
-    return u"\"" + std::u16string(text) + u"\"";
+    std::u16string text;
+    for (const std::u16string_view piece : pieces)
+        text += piece;
+    return text;
 }
 
-std::u16string CipherOf(int32_t level)
+std::u16string_view CipherOf(int32_t level)
 {
     return level >= 0 && level < ENCRYPTION_LEVEL_COUNT ? LEVEL_CIPHER_TEXTS[level] : u"this level";
 }
@@ -32,16 +38,16 @@ std::u16string CipherOf(int32_t level)
 
 std::u16string UnstorablePasswordsMessage(const std::u16string& names, int32_t level)
 {
-    return u"The passwords of these files have characters that " + CipherOf(level) +
-           u" cannot store, so the files would not open with them: " + names + u".\n\nChoose " +
-           Quoted(LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL]) + u" in Settings, or change these passwords.";
+    return Joined({u"The passwords of these files have characters that ", CipherOf(level),
+                   u" cannot store, so the files would not open with them: ", names, u".\n\nChoose \"",
+                   LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL], u"\" in Settings, or change these passwords."});
 }
 
 std::u16string ConvertedPasswordsQuestion(const std::u16string& names, int32_t level)
 {
-    return u"The passwords of these files have characters beyond plain ASCII letters and digits: " + names +
-           u".\n\nAt " + CipherOf(level) +
-           u" some PDF readers do not take such passwords as typed, so the files may not open there. " +
-           Quoted(LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL]) +
-           u" stores passwords so that current readers take them as typed.\n\nLock these files anyway?";
+    return Joined({u"The passwords of these files have characters beyond plain ASCII letters and digits: ", names,
+                   u".\n\nAt ", CipherOf(level),
+                   u" some PDF readers do not take such passwords as typed, so the files may not open there. \"",
+                   LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL],
+                   u"\" stores passwords so that current readers take them as typed.\n\nLock these files anyway?"});
 }
