@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/output_path.h"
+#include "app/password_fit.h"
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 
@@ -66,11 +67,40 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
         return false;
     }
     FSettings = *settings;
+    if (!PasswordsFitLevel(reporter))
+        return false;
     reporter.ShowProgress(Count());
     FProgress = 0;
     if (key.IsOpen())
         key.Write(SETTING_SUFFIX, FSuffix);
     return true;
+}
+
+bool TLockJob::PasswordsFitLevel(TLockReporter& reporter) const
+{
+    std::u16string unstorable, converted;
+    int firstUnstorable = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const TLockJobEntry& entry = FEntries[i];
+        const TPasswordFit fit = PasswordPairFit(entry.UserPassword, entry.OwnerPassword, FSettings.Strength);
+        std::u16string& names = fit == TPasswordFit::Unstorable ? unstorable : converted;
+        if (fit == TPasswordFit::Exact)
+            continue;
+        if (fit == TPasswordFit::Unstorable && firstUnstorable < 0)
+            firstUnstorable = i;
+        if (!names.empty())
+            names += u", ";
+        names += FileNamePart(entry.Path);
+    }
+    if (firstUnstorable >= 0) {
+        reporter.SelectEntry(firstUnstorable);
+        reporter.ShowMessage(UnstorablePasswordsMessage(unstorable, FSettings.Strength), u"Stop!",
+                             TMessageIcon::Warning, TMessageButtons::Ok);
+        return false;
+    }
+    return converted.empty() ||
+           reporter.ShowMessage(ConvertedPasswordsQuestion(converted, FSettings.Strength), u"Confirm",
+                                TMessageIcon::Question, TMessageButtons::YesNo) == TMessageResult::Yes;
 }
 
 void TLockJob::BeginEntry(int index, TLockReporter& reporter)

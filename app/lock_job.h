@@ -30,8 +30,10 @@ public:
     const LockSettings& Settings() const { return FSettings; }
 
     // Everything before the first entry: refuses an empty list, an entry
-    // without any password and an unreadable encryption level; reads the lock
-    // settings, stores the suffix and shows the progress bar. false: the run
+    // without any password, an unreadable encryption level and passwords the
+    // level cannot store, and asks about passwords readers may not take as
+    // typed; reads the lock settings, stores the suffix and shows the
+    // progress bar. false: the run
     // ends here and Finish must not be called.
     bool Start(TSettingsStore& store, TLockReporter& reporter);
     // Selects the entry, marks it "Locking..." and shows "Locking i/n file(s)...".
@@ -52,6 +54,10 @@ public:
 
 private:
     bool FindEntryWithoutPassword(int& index) const;
+    // Refuses a run with passwords the level cannot store, naming their
+    // entries, and asks before locking with passwords readers may take
+    // differently. false: the run ends here.
+    bool PasswordsFitLevel(TLockReporter& reporter) const;
     int32_t Protect(int index, TPDFEngine& engine) const;
 
     std::vector<TLockJobEntry> FEntries;

@@ -6,7 +6,7 @@
 #include "app/settings_store.h"
 
 // The lock parameters a run reads once before its first file: eight
-// permission switches (0 or 1) and the strength (0 to 3 are meaningful).
+// permission switches (0 or 1) and the strength (0 to 4 are meaningful).
 struct LockSettings {
     int32_t Print = 0;
     int32_t Copy = 0;

@@ -20,6 +20,7 @@
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 #include "cli/file_outcome.h"
+#include "cli/level_notes.h"
 #include "cli/ordered_workers.h"
 #include "cli/outcome_printer.h"
 #include "cli/overlay_settings_store.h"
@@ -86,19 +87,24 @@ std::map<std::u16string, std::u16string> SettingOverrides(const TCliOptions& opt
         overrides[SETTING_COPY] = u"Yes";
     if (options.CopyAccess)
         overrides[SETTING_COPY_ACCESS] = u"Yes";
-    if (options.Level)
-        overrides[SETTING_COMBO_LEVEL] = Decimal(*options.Level);
+    // The desktop program's default level stays as stored; the command line
+    // defaults to the recommended level.
+    if (options.Level || !options.FromSettings)
+        overrides[SETTING_COMBO_LEVEL] = Decimal(options.Level.value_or(RECOMMENDED_LEVEL));
     return overrides;
 }
 
-void CheckSettings(TSettingsStore& settings, bool fromSettings)
+// The level the run locks at.
+int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
 {
     TSettingsKey key(settings);
     if (!key.IsOpen())
         throw EUsage("the desktop program's settings cannot be opened");
-    if (!ReadLockSettings(key))
+    const std::optional<LockSettings> read = ReadLockSettings(key);
+    if (!read)
         throw EUsage(fromSettings ? "the stored encryption level (ComboLevel) is not a number: give --level"
                                   : "the encryption level is not a number");
+    return read->Strength;
 }
 
 // Holds the settings writes of the job's start until a file is accepted: a
@@ -156,7 +162,8 @@ public:
     {
         if (icon == TMessageIcon::Warning || icon == TMessageIcon::Error)
             StopMessage = TextToUtf8(text);
-        return TMessageResult::Ok;
+        // Questions were settled before the run, with warnings on stderr.
+        return icon == TMessageIcon::Question ? TMessageResult::Yes : TMessageResult::Ok;
     }
     void EntryFinished(int index, const TLockEntryResult& result) override
     {
@@ -333,8 +340,11 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
     ApplySettingsDefaults(defaults);
     TSettingsStore& base = options.FromSettings ? userSettings : static_cast<TSettingsStore&>(defaults);
     TOverlaySettingsStore settings(base, SettingOverrides(options));
-    CheckSettings(settings, options.FromSettings);
+    const int32_t level = CheckSettings(settings, options.FromSettings);
     const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
+    if (const std::optional<std::string> error =
+            ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
+        throw EUsage(*error);
     const int jobs = options.Jobs.value_or(DefaultJobs());
 
     TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out, streams.Err);

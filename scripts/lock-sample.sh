@@ -10,5 +10,5 @@ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDAVOVA_TESTS=
 cmake --build "$build" --target davova-lock >/dev/null
 out="$here/build/sample-out"
 mkdir -p "$out"
-"$build/davova-lock" --level 3 --user u --owner o --output "$out" "$here/samples/sample.pdf"
-echo "The locked sample is $out/sample-Locked.pdf (256-bit AES; user password \"u\", owner password \"o\")."
+"$build/davova-lock" --user u --owner o --output "$out" "$here/samples/sample.pdf"
+echo "The locked sample is $out/sample-Locked.pdf (256-bit AES, revision 6, the default level; user password \"u\", owner password \"o\")."

@@ -111,6 +111,51 @@ TEST(LockJob, EntryWithoutAnyPasswordStopsBeforeAnyFile)
     EXPECT_FALSE(run.Store.Contains(u"suffix"));
 }
 
+// At levels 0-2 passwords are PDFDocEncoding bytes: a character it lacks
+// would be stored as "?", so the run does not start and the message names
+// every such entry. Characters it has beyond ASCII need a yes first.
+TEST(LockJob, PasswordsTheLevelCannotStoreStopTheRunAndNamedEntriesAreAskedAbout)
+{
+    const std::u16string cyrillic = u"\u0441\u0435\u043A\u0440\u0435\u0442";
+    const std::vector<TFile> files = {
+        {u"/in/plain.pdf"}, {u"/in/a.pdf", cyrillic, u"o"}, {u"/in/b.pdf", u"caf\u00E9", u"o"},
+        {u"/in/c.pdf", u"u", u"\u4E2D"}};
+    {
+        TRun run;
+        run.Store.Set(u"ComboLevel", u"2");
+        run.Lock(MakeList(files));
+        ASSERT_THAT(run.Reporter.Only("message "), ::testing::SizeIs(1));
+        const std::string message = run.Reporter.Only("message ")[0];
+        EXPECT_NE(message.find(": a.pdf, c.pdf."), std::string::npos) << message;
+        EXPECT_NE(message.find("128 bit-AES cannot store"), std::string::npos) << message;
+        EXPECT_NE(message.find("Acrobat X and later (256 bit-AES)"), std::string::npos) << message;
+        EXPECT_NE(message.find("|Stop!|warning|ok"), std::string::npos) << message;
+        EXPECT_THAT(run.Reporter.Only("select "), ElementsAre("select 1"));
+        EXPECT_THAT(run.Engine.Calls, IsEmpty());
+        EXPECT_FALSE(run.Store.Contains(u"suffix"));
+    }
+    const std::vector<TFile> storable = {files[0], files[2]};
+    for (const TMessageResult answer : {TMessageResult::No, TMessageResult::Yes}) {
+        TRun run;
+        run.Store.Set(u"ComboLevel", u"0");
+        run.Reporter.QuestionAnswer = answer;
+        run.Lock(MakeList(storable));
+        const std::vector<std::string> messages = run.Reporter.Only("message ");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].find("beyond plain ASCII letters and digits: b.pdf."), std::string::npos);
+        EXPECT_NE(messages[0].find("|Confirm|question|yes-no"), std::string::npos) << messages[0];
+        EXPECT_EQ(run.Engine.Calls.empty(), answer == TMessageResult::No);
+    }
+    for (const char16_t* level : {u"3", u"4"}) {
+        TRun run;
+        run.Store.Set(u"ComboLevel", level);
+        run.Lock(MakeList(files));
+        EXPECT_THAT(run.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"))
+            << "AES-256 stores every password as UTF-8";
+        EXPECT_THAT(run.Reporter.Only("status 3 L"), ElementsAre("status 3 Locking...", "status 3 Locked!"));
+    }
+}
+
 TEST(LockJob, PasswordsReachTheEngineUntrimmedOwnerFirst)
 {
     TRun run;
@@ -173,7 +218,7 @@ TEST(LockJob, EngineThatCannotBeCreatedFailsTheEntry)
 
 TEST(LockJob, StrengthOutsideTheLevelsFailsEveryEntry)
 {
-    for (const char16_t* level : {u"7", u"-1", u"4"}) {
+    for (const char16_t* level : {u"7", u"-1", u"5"}) {
         TRun run;
         run.Store.Set(u"ComboLevel", level);
         run.Lock(MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}}));

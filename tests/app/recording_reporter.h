@@ -42,6 +42,8 @@ class TRecordingReporter : public TLockReporter {
 public:
     std::vector<std::string> Events;
     std::vector<TLockEntryResult> Results;
+    // What a yes/no question is answered with.
+    TMessageResult QuestionAnswer = TMessageResult::Yes;
 
     void FocusList() override { Events.push_back("focus"); }
     void SelectEntry(int index) override { Events.push_back("select " + std::to_string(index)); }
@@ -58,7 +60,7 @@ public:
     {
         Events.push_back("message " + Narrow(text) + "|" + Narrow(caption) + "|" + IconName(icon) + "|" +
                          (buttons == TMessageButtons::Ok ? "ok" : "yes-no"));
-        return buttons == TMessageButtons::Ok ? TMessageResult::Ok : TMessageResult::Yes;
+        return buttons == TMessageButtons::Ok ? TMessageResult::Ok : QuestionAnswer;
     }
     void ProcessEvents() override { Events.push_back("events"); }
     void EntryFinished(int index, const TLockEntryResult& result) override
