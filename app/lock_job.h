@@ -14,6 +14,8 @@ struct TLockJobEntry {
     std::u16string Path;
     std::u16string UserPassword;
     std::u16string OwnerPassword;
+    std::u16string Name;
+    bool Signed = false;
 };
 
 // One locking run over a snapshot of the lock list. EncryptPDF runs it in one
@@ -29,8 +31,14 @@ public:
     int Count() const { return static_cast<int>(FEntries.size()); }
     const LockSettings& Settings() const { return FSettings; }
 
+    // Locks documents that are digitally signed (the signatures become
+    // invalid) instead of failing them. Off unless set, or unless Start asked.
+    void AllowSigned(bool allow) { FAllowSigned = allow; }
+
     // Everything before the first entry: refuses an empty list, an entry
-    // without any password and an unreadable encryption level; reads the lock
+    // without any password and settings that cannot be read or hold no
+    // encryption level; asks once whether the entries found signed when
+    // they were added may be locked ("No" ends the run); reads the lock
     // settings, stores the suffix and shows the progress bar. false: the run
     // ends here and Finish must not be called.
     bool Start(TSettingsStore& store, TLockReporter& reporter);
@@ -52,12 +60,14 @@ public:
 
 private:
     bool FindEntryWithoutPassword(int& index) const;
+    bool ConfirmSignedEntries(TLockReporter& reporter);
     int32_t Protect(int index, TPDFEngine& engine) const;
 
     std::vector<TLockJobEntry> FEntries;
     std::u16string FOutputFolder;
     std::u16string FSuffix;
     LockSettings FSettings;
+    bool FAllowSigned = false;
     int FProgress = 0;
 };
 
