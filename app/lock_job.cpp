@@ -40,7 +40,8 @@ TLockJob::TLockJob(const TLockList& list, std::u16string outputFolder, std::u16s
 {
     FEntries.reserve(list.Entries().size());
     for (const TLockEntry& entry : list.Entries())
-        FEntries.push_back({entry.Path, entry.UserPassword, entry.OwnerPassword, entry.PdfName, entry.Signed});
+        FEntries.push_back(
+            {entry.Path, entry.UserPassword, entry.OwnerPassword, entry.PdfName, entry.Signed});
 }
 
 bool TLockJob::FindEntryWithoutPassword(int& index) const

@@ -103,10 +103,10 @@ void TArgumentReader::ReadAll()
 bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std::string>& attached)
 {
     TCliOptions& options = FParse.Options;
-    bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings, &options.AllowSigned,
-                              &options.Json, &options.Help,       &options.Version};
-    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings", "--allow-signed",
-                                       "--json", "--help",        "--version"};
+    bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
+                              &options.AllowSigned, &options.Json, &options.Help, &options.Version};
+    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings",
+                                       "--allow-signed", "--json", "--help", "--version"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)

@@ -362,7 +362,8 @@ TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
 // first file, naming them; "No" ends the run before anything is written.
 TEST(LockJob, SignedEntriesAreAskedAboutOnceBeforeTheFirstFile)
 {
-    const TLockList list = MakeList({{u"/in/a.pdf", u"u", u"o", true}, {u"/in/b.pdf"}, {u"/in/c.pdf", u"u", u"o", true}});
+    const TLockList list =
+        MakeList({{u"/in/a.pdf", u"u", u"o", true}, {u"/in/b.pdf"}, {u"/in/c.pdf", u"u", u"o", true}});
     const std::string question =
         "message These files are digitally signed:\n\nname\nname\n\nLocking rewrites a file, so its signatures will "
         "no longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.|Signed documents|question|"
@@ -406,7 +407,8 @@ TEST(LockJob, SignedFileFailsUnlessAllowed)
         if (allowed)
             saved.insert(saved.begin(), "SaveDocumentFile /out/signed-L.pdf");
         EXPECT_EQ(StartingWith(run.Engine.Calls, "SaveDocumentFile"), saved);
-        EXPECT_THAT(run.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"));
+        EXPECT_THAT(run.Reporter.Only("message "),
+                    ElementsAre("message Task Completed.|Completed!|information|ok"));
     }
 }
 
