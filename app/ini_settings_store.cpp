@@ -449,12 +449,16 @@ bool TIniSettingsStore::Open()
     bool exists = false;
     if (!ReadWholeFile(FPath, FText, exists) || !Parse())
         return false;
-    const std::filesystem::path folder = std::filesystem::absolute(FPath).parent_path();
-    if (!exists) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
+    if (exists) {
+        FWritable = ::access(FPath.c_str(), W_OK) == 0;
+        FOpen = true;
+        return FOpen;
     }
-    FOpen = ::access((exists ? FPath : folder.string()).c_str(), W_OK) == 0;
+    const std::filesystem::path folder = std::filesystem::absolute(FPath).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    FOpen = ::access(folder.c_str(), W_OK) == 0;
+    FWritable = FOpen;
     return FOpen;
 }
 
@@ -504,7 +508,7 @@ void TIniSettingsStore::Write(const std::u16string& name, const std::u16string& 
 
 void TIniSettingsStore::Close()
 {
-    if (FOpen && !FWrites.empty())
+    if (FOpen && FWritable && !FWrites.empty())
         Save();
     FOpen = false;
     FWrites.clear();

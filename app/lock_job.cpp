@@ -2,10 +2,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/output_path.h"
 #include "app/password_fit.h"
 #include "app/settings_names.h"
+#include "app/signed_files_question.h"
 #include "app/text_trim.h"
 
 namespace {
@@ -13,6 +15,9 @@ namespace {
 const char16_t MISSING_PASSWORD_MESSAGE[] =
     u"Password is required to lock Pdf. Double click the item or Go to Settings button to set password.";
 const char16_t INVALID_LEVEL_MESSAGE[] = u"Encryption level setting is invalid.";
+const char16_t UNREADABLE_SETTINGS_MESSAGE[] =
+    u"The settings cannot be read, so no file was locked: the encryption level and permissions to use are "
+    u"unknown. Check that the settings file exists and can be read.";
 const char16_t TASK_COMPLETED[] = u"Task Completed.";
 
 std::u16string Decimal(int value)
@@ -36,7 +41,8 @@ TLockJob::TLockJob(const TLockList& list, std::u16string outputFolder, std::u16s
 {
     FEntries.reserve(list.Entries().size());
     for (const TLockEntry& entry : list.Entries())
-        FEntries.push_back({entry.Path, entry.UserPassword, entry.OwnerPassword});
+        FEntries.push_back(
+            {entry.Path, entry.UserPassword, entry.OwnerPassword, entry.PdfName, entry.Signed});
 }
 
 bool TLockJob::FindEntryWithoutPassword(int& index) const
@@ -47,6 +53,24 @@ bool TLockJob::FindEntryWithoutPassword(int& index) const
             return true;
     }
     return false;
+}
+
+// Asked before the first file, so that a run never stops halfway on a
+// question.
+bool TLockJob::ConfirmSignedEntries(TLockReporter& reporter)
+{
+    std::vector<std::u16string> names;
+    for (const TLockJobEntry& entry : FEntries) {
+        if (entry.Signed)
+            names.push_back(entry.Name);
+    }
+    if (FAllowSigned || names.empty())
+        return true;
+    if (reporter.ShowMessage(SignedFilesQuestion(names), SIGNED_FILES_CAPTION, TMessageIcon::Question,
+                             TMessageButtons::YesNo) != TMessageResult::Yes)
+        return false;
+    FAllowSigned = true;
+    return true;
 }
 
 bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
@@ -61,18 +85,21 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
         return false;
     }
     TSettingsKey key(store);
+    if (!key.IsOpen()) {
+        reporter.ShowMessage(UNREADABLE_SETTINGS_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+        return false;
+    }
     const std::optional<LockSettings> settings = ReadLockSettings(key);
     if (!settings) {
         reporter.ShowMessage(INVALID_LEVEL_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
         return false;
     }
     FSettings = *settings;
-    if (!PasswordsFitLevel(reporter))
+    if (!PasswordsFitLevel(reporter) || !ConfirmSignedEntries(reporter))
         return false;
     reporter.ShowProgress(Count());
     FProgress = 0;
-    if (key.IsOpen())
-        key.Write(SETTING_SUFFIX, FSuffix);
+    key.Write(SETTING_SUFFIX, FSuffix);
     return true;
 }
 
@@ -140,6 +167,8 @@ TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createE
 
 TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 {
+    if (!FAllowSigned && engine.IsSigned() == 1)
+        return Failed(TLockStep::Signed, engine);
     if (Protect(index, engine) == 0)
         return Failed(TLockStep::Protect, engine);
     const std::u16string outputPath = OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);

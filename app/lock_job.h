@@ -14,6 +14,8 @@ struct TLockJobEntry {
     std::u16string Path;
     std::u16string UserPassword;
     std::u16string OwnerPassword;
+    std::u16string Name;
+    bool Signed = false;
 };
 
 // One locking run over a snapshot of the lock list. EncryptPDF runs it in one
@@ -29,12 +31,17 @@ public:
     int Count() const { return static_cast<int>(FEntries.size()); }
     const LockSettings& Settings() const { return FSettings; }
 
+    // Locks documents that are digitally signed (the signatures become
+    // invalid) instead of failing them. Off unless set, or unless Start asked.
+    void AllowSigned(bool allow) { FAllowSigned = allow; }
+
     // Everything before the first entry: refuses an empty list, an entry
-    // without any password, an unreadable encryption level and passwords the
-    // level cannot store, and asks about passwords readers may not take as
-    // typed; reads the lock settings, stores the suffix and shows the
-    // progress bar. false: the run
-    // ends here and Finish must not be called.
+    // without any password, settings that cannot be read or hold no
+    // encryption level, and passwords the level cannot store; asks about
+    // passwords readers may not take as typed, and once whether the entries
+    // found signed when they were added may be locked ("No" ends the run);
+    // reads the lock settings, stores the suffix and shows the progress bar.
+    // false: the run ends here and Finish must not be called.
     bool Start(TSettingsStore& store, TLockReporter& reporter);
     // Selects the entry, marks it "Locking..." and shows "Locking i/n file(s)...".
     void BeginEntry(int index, TLockReporter& reporter);
@@ -58,12 +65,14 @@ private:
     // entries, and asks before locking with passwords readers may take
     // differently. false: the run ends here.
     bool PasswordsFitLevel(TLockReporter& reporter) const;
+    bool ConfirmSignedEntries(TLockReporter& reporter);
     int32_t Protect(int index, TPDFEngine& engine) const;
 
     std::vector<TLockJobEntry> FEntries;
     std::u16string FOutputFolder;
     std::u16string FSuffix;
     LockSettings FSettings;
+    bool FAllowSigned = false;
     int FProgress = 0;
 };
 

@@ -8,7 +8,9 @@ enum class TMessageButtons { Ok, YesNo };
 enum class TMessageResult { Ok, Yes, No };
 
 // The engine step at which an entry failed.
-enum class TLockStep { None, Load, Protect, Save };
+// Signed: the document is digitally signed and the run does not lock such
+// documents (before protection).
+enum class TLockStep { None, Load, Signed, Protect, Save };
 
 // What happened to one entry of a run.
 struct TLockEntryResult {

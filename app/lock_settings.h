@@ -20,7 +20,7 @@ struct LockSettings {
 };
 
 // Reads the switches from the permission values (an unknown text means off)
-// and the strength from "ComboLevel". A key that is not open gives every
-// switch off and strength 0. Nothing when "ComboLevel" is not a decimal
-// number: a run must not guess its encryption level.
+// and the strength from "ComboLevel". Nothing when the key is not open or
+// "ComboLevel" is not a decimal number: a run must not guess its encryption
+// level or permissions.
 std::optional<LockSettings> ReadLockSettings(TSettingsKey& key);

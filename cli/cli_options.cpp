@@ -9,7 +9,7 @@ const char* const CLI_USAGE =
     "                   [--level LEVEL] [--print none|low|high]\n"
     "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
-    "                   [--jobs N] FILE...\n"
+    "                   [--jobs N] [--allow-signed] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
@@ -18,7 +18,10 @@ const char* const CLI_USAGE =
     "--from-settings starts from the desktop program's settings (permissions, level,\n"
     "default passwords); options given override them.\n"
     "Passwords on the command line are visible to other users of this machine:\n"
-    "--user-file/--owner-file read the first line of F (\"-\" = standard input).\n"
+    "--user-file/--owner-file read the first line of F (\"-\" = standard input);\n"
+    "an empty first line is an error: an empty password must be typed (--user '').\n"
+    "A digitally signed FILE fails, since locking invalidates its signatures,\n"
+    "unless --allow-signed is given.\n"
     "--jobs N locks up to N files at a time (default: one per processor core); the\n"
     "lines come out in FILE order either way.\n"
     "\n"
@@ -117,9 +120,9 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
 {
     TCliOptions& options = FParse.Options;
     bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
-                              &options.Json, &options.Help,       &options.Version};
+                              &options.AllowSigned, &options.Json, &options.Help, &options.Version};
     const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings",
-                                       "--json", "--help",        "--version"};
+                                       "--allow-signed", "--json", "--help", "--version"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)

@@ -22,6 +22,8 @@ struct TCliOptions {
     std::optional<std::u16string> OutputFolder;
     std::optional<std::u16string> Suffix;
     bool FromSettings = false;
+    // Locks digitally signed files too, whose signatures then fail.
+    bool AllowSigned = false;
     bool Json = false;
     // How many files are locked at a time (at least 1).
     std::optional<int> Jobs;

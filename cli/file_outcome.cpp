@@ -14,6 +14,8 @@ const char REASON_LEVEL[] = "encryption level not supported (0 to 4)";
 const char REASON_PERMISSIONS[] = "permission set rejected";
 const char REASON_NOT_PROTECTED[] = "protection could not be applied";
 const char REASON_NOT_WRITTEN[] = "output could not be written";
+const char REASON_SIGNED[] =
+    "digitally signed: locking would invalidate its signatures (--allow-signed locks it anyway)";
 
 // A load that fails without a code never reached the PDF data: the file is
 // missing, a folder, or not readable.
@@ -57,6 +59,8 @@ std::string JobFailureReason(const std::u16string& file, const TLockEntryResult&
     switch (result.FailedStep) {
     case TLockStep::Load:
         return LoadFailureReason(file, result.ErrorCode);
+    case TLockStep::Signed:
+        return REASON_SIGNED;
     case TLockStep::Protect:
         return ProtectFailureReason(result.ErrorCode);
     case TLockStep::Save:

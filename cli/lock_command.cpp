@@ -47,10 +47,10 @@ std::u16string Password(const std::optional<std::u16string>& given, const std::o
         return *given;
     if (!file)
         return fallback;
-    std::optional<std::u16string> read = ReadPasswordFile(*file, in);
-    if (!read)
-        throw EUsage("cannot read the password file " + *file);
-    return *read;
+    TPasswordFileRead read = ReadPasswordFile(*file, in);
+    if (!read.Error.empty())
+        throw EUsage(read.Error);
+    return read.Password;
 }
 
 TDefaultPasswords ReadPasswords(const TCliOptions& options, TSettingsStore& userSettings, std::istream& in)
@@ -99,7 +99,7 @@ int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
 {
     TSettingsKey key(settings);
     if (!key.IsOpen())
-        throw EUsage("the desktop program's settings cannot be opened");
+        throw EUsage("the desktop program's settings cannot be read");
     const std::optional<LockSettings> read = ReadLockSettings(key);
     if (!read)
         throw EUsage(fromSettings ? "the stored encryption level (ComboLevel) is not a number: give --level"
@@ -294,11 +294,12 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& l
 // result once it and those before it are done; a refused file gets its
 // refusal instead of the job's result.
 void LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-               TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs,
+               TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs, bool allowSigned,
                TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
+    job.AllowSigned(allowSigned);
     if (!job.Start(startWrites, reporter))
         return;
     std::vector<std::optional<TFileResult>> checked =
@@ -353,7 +354,7 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
         list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
     TCliReporter reporter(printer, list);
     LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), settings,
-              createEngine, jobs, printer, reporter);
+              createEngine, jobs, options.AllowSigned, printer, reporter);
     printer.Finish();
     if (!reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);

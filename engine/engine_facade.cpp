@@ -5,6 +5,7 @@
 #include "engine/blank_document.h"
 #include "engine/document/document_loader.h"
 #include "engine/document/pdf_document.h"
+#include "engine/document/signature_fields.h"
 #include "engine/document_info.h"
 #include "engine/engine_version.h"
 #include "engine/objects/text_conversions.h"
@@ -218,6 +219,15 @@ int32_t DErezaZOZ::IsProtected()
 {
     try {
         return ::IsProtected(Filled(*FSelected)) & ~0x80;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t DErezaZOZ::IsSigned()
+{
+    try {
+        return HasDigitalSignature(Filled(*FSelected)) ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }

@@ -30,6 +30,10 @@ public:
     virtual int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) = 0;
     virtual int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) = 0;
     virtual int32_t IsProtected() = 0;
+    // 1 when the selected document is digitally signed (a signature field
+    // whose value has "ByteRange" and "Contents"): locking rewrites the file,
+    // which invalidates every signature in it. 0 otherwise.
+    virtual int32_t IsSigned() = 0;
     virtual int32_t CountPages() = 0;
     virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
     virtual int32_t CurrentDocument() = 0;

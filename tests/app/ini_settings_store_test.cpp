@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/unprivileged.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
@@ -227,13 +228,31 @@ TEST(IniSettingsStore, FilesThatDoNotOpen)
     missingFolder.Write(u"a", u"1");
     missingFolder.Close();
     EXPECT_EQ(ReadFile(Path(folder, "new/folder/QorvelPdfLock.ini")), "[General]\na=1\n");
+}
 
-    if (geteuid() != 0) {
-        const std::string readOnly = Path(folder, "read-only.ini");
-        WriteFile(readOnly, "a=1\n");
-        chmod(readOnly.c_str(), 0444);
-        EXPECT_FALSE(TIniSettingsStore(readOnly).Open());
-    }
+// The values of a file that can be read but not written are the user's:
+// they are read, and the file stays as it is even where its folder would
+// let it be replaced. A file that cannot be read does not open.
+TEST(IniSettingsStore, ReadOnlyFileIsReadAndUnreadableFileDoesNotOpen)
+{
+    QTemporaryDir folder;
+    chmod(folder.path().toLocal8Bit().constData(), 0777);
+    const std::string readOnly = Path(folder, "read-only.ini");
+    WriteFile(readOnly, "[General]\nComboLevel=3\n");
+    chmod(readOnly.c_str(), 0444);
+    const std::string unreadable = Path(folder, "unreadable.ini");
+    WriteFile(unreadable, "ComboLevel=3\n");
+    chmod(unreadable.c_str(), 0);
+
+    const std::string seen = RunUnprivileged([&] {
+        TIniSettingsStore store(readOnly);
+        std::string result = store.Open() ? "open " + TextToUtf8(store.Read(u"ComboLevel")) : "not open";
+        store.Write(u"ComboLevel", u"0");
+        store.Close();
+        return result + (TIniSettingsStore(unreadable).Open() ? ", unreadable open" : ", unreadable not open");
+    });
+    EXPECT_EQ(seen, "open 3, unreadable not open");
+    EXPECT_EQ(ReadFile(readOnly), "[General]\nComboLevel=3\n");
 }
 
 TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)

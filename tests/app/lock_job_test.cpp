@@ -1,15 +1,22 @@
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/fake_engine.h"
+#include "app/ini_settings_store.h"
 #include "app/logging_store.h"
 #include "app/lock_job.h"
 #include "app/memory_settings_store.h"
 #include "app/recording_reporter.h"
 #include "app/settings_mapping.h"
+#include "app/unprivileged.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -21,13 +28,15 @@ struct TFile {
     std::u16string Path;
     std::u16string User = u"user";
     std::u16string Owner = u"owner";
+    // Found signed when added to the list.
+    bool Signed = false;
 };
 
 TLockList MakeList(const std::vector<TFile>& files)
 {
     TLockList list;
     for (const TFile& file : files)
-        list.Add({u"name", file.User, file.Owner, u"1", file.Path, u"Ready"});
+        list.Add({u"name", file.User, file.Owner, u"1", file.Path, u"Ready", file.Signed});
     return list;
 }
 
@@ -54,10 +63,10 @@ TEST(LockJob, LocksEveryEntryInOrderWithOneEngineEach)
     run.Lock(MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}}));
 
     EXPECT_THAT(run.Engine.Calls,
-                ElementsAre("create", "LoadDocumentFile /in/a.pdf ''", "IsProtected",
+                ElementsAre("create", "LoadDocumentFile /in/a.pdf ''", "IsSigned", "IsProtected",
                             "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
                             "SaveDocumentFile /out/a-Locked.pdf", "release", "create",
-                            "LoadDocumentFile /in/b.pdf ''", "IsProtected",
+                            "LoadDocumentFile /in/b.pdf ''", "IsSigned", "IsProtected",
                             "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
                             "SaveDocumentFile /out/b-Locked.pdf", "release"));
     EXPECT_EQ(run.Engine.LiveInstances, 0);
@@ -138,7 +147,7 @@ TEST(LockJob, PasswordsTheLevelCannotStoreStopTheRunAndNamedEntriesAreAskedAbout
     for (const TMessageResult answer : {TMessageResult::No, TMessageResult::Yes}) {
         TRun run;
         run.Store.Set(u"ComboLevel", u"0");
-        run.Reporter.QuestionAnswer = answer;
+        run.Reporter.Answer = answer;
         run.Lock(MakeList(storable));
         const std::vector<std::string> messages = run.Reporter.Only("message ");
         ASSERT_FALSE(messages.empty());
@@ -245,18 +254,46 @@ TEST(LockJob, LevelThatIsNotANumberStopsBeforeAnyEntry)
     }
 }
 
-TEST(LockJob, KeyThatCannotBeOpenedRunsWithNothingAllowedAtLevelZero)
+// Settings that cannot be read leave the level and permissions unknown: the
+// run must not lock at some fallback level.
+TEST(LockJob, SettingsThatCannotBeReadStopBeforeAnyEntry)
 {
     TRun run;
     run.Store.Set(u"Printing", u"YesHigh");
-    run.Store.Set(u"Copy", u"Yes");
     run.Store.SetOpenable(false);
     run.Lock(MakeList({{u"/in/a.pdf"}}));
 
-    EXPECT_THAT(run.Engine.Calls,
-                ::testing::Contains("ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 0 0 0"));
-    EXPECT_THAT(run.Reporter.Only("status 0 L"), ElementsAre("status 0 Locking...", "status 0 Locked!"));
-    EXPECT_FALSE(run.Store.Contains(u"suffix"));
+    EXPECT_THAT(run.Reporter.Events,
+                ElementsAre("focus", "message The settings cannot be read, so no file was locked: the encryption "
+                                     "level and permissions to use are unknown. Check that the settings file exists "
+                                     "and can be read.|Stop!|error|ok"));
+    EXPECT_THAT(run.Engine.Calls, IsEmpty());
+}
+
+// A settings file that can be read but not written holds the level and
+// permissions the settings dialog shows: those are the ones the files get.
+TEST(LockJob, ReadOnlySettingsFileGivesItsLevelAndPermissions)
+{
+    QTemporaryDir folder;
+    chmod(folder.path().toLocal8Bit().constData(), 0755);
+    const std::string path = folder.filePath(QStringLiteral("QorvelPdfLock.ini")).toStdString();
+    std::ofstream(path) << "[General]\nComboLevel=3\nPrinting=YesHigh\nCopy=Yes\nFormFilling=Yes\n";
+    chmod(path.c_str(), 0444);
+
+    const std::string seen = RunUnprivileged([&] {
+        TIniSettingsStore store(path);
+        TFakeEngineScript engine;
+        TRecordingReporter reporter;
+        EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/out", u"-Locked", store, engine.Factory(), reporter);
+        std::string lines;
+        for (const std::string& line : StartingWith(engine.Calls, "ApplyProtection"))
+            lines += line + "\n";
+        for (const std::string& line : reporter.Only("finished"))
+            lines += line + "\n";
+        return lines;
+    });
+    // Print 1 + copy 2; form filling 1 + high-quality printing 8.
+    EXPECT_EQ(seen, "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 3 3 9\nfinished 0 none 0\n");
 }
 
 TEST(LockJob, SuffixIsStoredAsTypedAndTrimmedInTheName)
@@ -332,7 +369,7 @@ TEST(LockJob, LockLoadedEntryLocksTheCallersDocument)
     const TLockEntryResult locked = job.LockLoadedEntry(0, *engine);
     EXPECT_TRUE(locked.Locked);
     EXPECT_EQ(locked.OutputPath, u"/out/a-L.pdf");
-    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsProtected", "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
+    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsSigned", "IsProtected", "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
                                               "SaveDocumentFile /out/a-L.pdf"));
 
     engine->LoadDocumentFile(u"/in/owner-only.pdf", u"");
@@ -341,7 +378,7 @@ TEST(LockJob, LockLoadedEntryLocksTheCallersDocument)
     EXPECT_FALSE(refused.Locked);
     EXPECT_EQ(refused.FailedStep, TLockStep::Protect);
     EXPECT_EQ(refused.ErrorCode, PDF_ERROR_ALREADY_ENCRYPTED);
-    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsProtected"));
+    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsSigned", "IsProtected"));
     EXPECT_EQ(run.Engine.LiveInstances, 1);
 }
 
@@ -364,6 +401,60 @@ TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
     EXPECT_EQ(job.Count(), 2);
     EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"), ElementsAre("SaveDocumentFile /out//a-L.pdf", "SaveDocumentFile /out//b-L.pdf"));
     EXPECT_THAT(run.Reporter.Only("progress"), ElementsAre("progress 1", "progress 2"));
+}
+
+// Files found signed when they were added are asked about once, before the
+// first file, naming them; "No" ends the run before anything is written.
+TEST(LockJob, SignedEntriesAreAskedAboutOnceBeforeTheFirstFile)
+{
+    const TLockList list =
+        MakeList({{u"/in/a.pdf", u"u", u"o", true}, {u"/in/b.pdf"}, {u"/in/c.pdf", u"u", u"o", true}});
+    const std::string question =
+        "message These files are digitally signed:\n\nname\nname\n\nLocking rewrites a file, so its signatures will "
+        "no longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.|Signed documents|question|"
+        "yes-no";
+    for (const TMessageResult answer : {TMessageResult::No, TMessageResult::Yes}) {
+        TRun run;
+        run.Engine.Documents[u"/in/a.pdf"].Signed = 1;
+        run.Engine.Documents[u"/in/c.pdf"].Signed = 1;
+        run.Reporter.Answer = answer;
+        run.Lock(list);
+
+        const bool locks = answer == TMessageResult::Yes;
+        ASSERT_GE(run.Reporter.Events.size(), 2u);
+        EXPECT_EQ(run.Reporter.Events[1], question);
+        EXPECT_EQ(run.Reporter.Only("message ").size(), locks ? 2u : 1u);
+        EXPECT_EQ(StartingWith(run.Engine.Calls, "SaveDocumentFile").size(), locks ? 3u : 0u);
+        EXPECT_EQ(run.Store.Contains(u"suffix"), locks);
+    }
+}
+
+// A file signed since it was added is not asked about halfway: it fails, the
+// others lock. A caller that allows signed files (the command line's
+// --allow-signed) has them locked without a question.
+TEST(LockJob, SignedFileFailsUnlessAllowed)
+{
+    for (const bool allowed : {false, true}) {
+        TRun run;
+        run.Engine.Documents[u"/in/signed.pdf"].Signed = 1;
+        TLockJob job(MakeList({{u"/in/signed.pdf"}, {u"/in/plain.pdf"}}), u"/out", u"-L");
+        job.AllowSigned(allowed);
+        ASSERT_TRUE(job.Start(run.Store, run.Reporter));
+        for (int i = 0; i < job.Count(); ++i) {
+            job.BeginEntry(i, run.Reporter);
+            job.EndEntry(i, job.LockEntry(i, run.Engine.Factory()), run.Reporter);
+        }
+        job.Finish(run.Reporter);
+
+        EXPECT_THAT(run.Reporter.Only("finished "),
+                    ElementsAre(allowed ? "finished 0 none 0" : "finished 0 signed 0", "finished 1 none 0"));
+        std::vector<std::string> saved = {"SaveDocumentFile /out/plain-L.pdf"};
+        if (allowed)
+            saved.insert(saved.begin(), "SaveDocumentFile /out/signed-L.pdf");
+        EXPECT_EQ(StartingWith(run.Engine.Calls, "SaveDocumentFile"), saved);
+        EXPECT_THAT(run.Reporter.Only("message "),
+                    ElementsAre("message Task Completed.|Completed!|information|ok"));
+    }
 }
 
 } // namespace

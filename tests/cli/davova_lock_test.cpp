@@ -13,6 +13,7 @@
 
 #include "engine/document/pdf_document.h"
 #include "engine/document/pdf_fixture.h"
+#include "engine/document/signed_fixture.h"
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
 
@@ -297,6 +298,53 @@ TEST_F(DavovaLockTest, PasswordsFromFilesAndStandardInput) {
   TOpened owner(Work() / "sample-Locked.pdf", u"file-owner");
   ASSERT_TRUE(owner.Loaded);
   EXPECT_TRUE(owner.Document().OwnerAuthenticated);
+}
+
+// A password file that gives no password would lock with an empty one,
+// which opens the file without a word: that is a usage error, not a choice.
+TEST_F(DavovaLockTest, PasswordFileWithoutAPasswordIsAUsageError) {
+  struct Case {
+    const char* Content;
+    std::vector<std::string> Arguments;
+    const char* Input;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"", {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"}, "", "the password file pw.txt holds no password"},
+      {"\n", {"--user", "u", "--owner-file", "pw.txt", "sample.pdf"}, "", "the password file pw.txt holds no password"},
+      {"\r\nsecond line\n", {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"}, "",
+       "the password file pw.txt holds no password"},
+      {"", {"--owner", "o", "--user-file", "-", "sample.pdf"}, "", "standard input holds no password"},
+      {"", {"--user", "u", "--owner-file", "-", "sample.pdf"}, "\n", "standard input holds no password"},
+  };
+  for (const Case& c : cases) {
+    Put(Work() / "pw.txt", c.Content);
+    const TRun run = Lock(c.Arguments, c.Input);
+    EXPECT_EQ(run.Status, 2) << c.Message;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"pw.txt", "sample.pdf"})) << c.Message;
+  }
+  const TRun typed = Lock({"--user", "", "--owner", "o", "sample.pdf"});
+  ASSERT_EQ(typed.Status, 0) << typed.Err;
+  EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded) << "an empty password typed on purpose";
+}
+
+// Locking invalidates a file's digital signatures, so a signed file fails
+// unless the user allows that; the other files lock either way.
+TEST_F(DavovaLockTest, SignedFilesFailUnlessAllowed) {
+  Put(Work() / "signed.pdf", SignedFixtureBytes());
+  TRun run = Lock({"--user", "u", "signed.pdf", "sample.pdf"});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Failed! signed.pdf: digitally signed: locking would invalidate its signatures "
+            "(--allow-signed locks it anyway)\n"
+            "Locked! sample.pdf -> ./sample-Locked.pdf\n");
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"sample-Locked.pdf", "sample.pdf", "signed.pdf"}));
+
+  run = Lock({"--user", "u", "--allow-signed", "signed.pdf"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Locked! signed.pdf -> ./signed-Locked.pdf\n");
+  EXPECT_TRUE(TOpened(Work() / "signed-Locked.pdf", u"u").Loaded);
 }
 
 TEST_F(DavovaLockTest, OutputFolderAndSuffix) {
