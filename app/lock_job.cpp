@@ -66,6 +66,7 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
         return false;
     }
     FSettings = *settings;
+    PlanOutputs({}, true);
     reporter.ShowProgress(Count());
     FProgress = 0;
     if (key.IsOpen())
@@ -91,8 +92,38 @@ int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
     return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
 }
 
+std::u16string TLockJob::OutputPath(int index) const
+{
+    return OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+}
+
+void TLockJob::PlanOutputs(const std::vector<bool>& locked, bool inPlace)
+{
+    std::vector<TPlannedOutput> planned;
+    for (int i = 0; i < Count(); ++i) {
+        const bool refused = static_cast<size_t>(i) < locked.size() && !locked[static_cast<size_t>(i)];
+        planned.push_back({FEntries[static_cast<size_t>(i)].Path, OutputPath(i), !refused});
+    }
+    FClashes = FindOutputClashes(planned, inPlace);
+}
+
+std::optional<TLockEntryResult> TLockJob::ClashFailure(int index) const
+{
+    if (static_cast<size_t>(index) >= FClashes.size() || FClashes[static_cast<size_t>(index)].Kind == TClashKind::None)
+        return std::nullopt;
+    const TOutputClash& clash = FClashes[static_cast<size_t>(index)];
+    TLockEntryResult result;
+    result.FailedStep = TLockStep::Clash;
+    result.OutputPath = OutputPath(index);
+    result.Clash = clash.Kind;
+    result.ClashWith = FEntries.at(static_cast<size_t>(clash.Other)).Path;
+    return result;
+}
+
 TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createEngine) const
 {
+    if (std::optional<TLockEntryResult> clash = ClashFailure(index))
+        return *clash;
     const std::unique_ptr<TPDFEngine> engine = createEngine();
     if (!engine) {
         TLockEntryResult result;
@@ -110,9 +141,11 @@ TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createE
 
 TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 {
+    if (std::optional<TLockEntryResult> clash = ClashFailure(index))
+        return *clash;
     if (Protect(index, engine) == 0)
         return Failed(TLockStep::Protect, engine);
-    const std::u16string outputPath = OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+    const std::u16string outputPath = OutputPath(index);
     if (engine.SaveDocumentFile(outputPath) == 0) {
         TLockEntryResult result = Failed(TLockStep::Save, engine);
         result.OutputPath = outputPath;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/lock_list.h"
 #include "app/lock_reporter.h"
 #include "app/lock_settings.h"
+#include "app/output_clash.h"
 #include "app/settings_store.h"
 #include "engine/engine_interface.h"
 
@@ -45,6 +47,14 @@ public:
     // has loaded from the entry's path: LockEntry without the load, for a
     // caller that has just loaded the file to check it. Touches no reporter.
     TLockEntryResult LockLoadedEntry(int index, TPDFEngine& engine) const;
+    // Decides which entries must not be written because their output would
+    // replace an earlier entry's output or the source of an entry the run
+    // locks (FindOutputClashes); locked[i] false for an entry whose source
+    // the run refuses anyway (empty: none). Start plans with every source
+    // locked and in-place saving allowed, as the desktop program's list
+    // holds only files that passed its check; a caller that knows more
+    // plans again before the first entry is locked.
+    void PlanOutputs(const std::vector<bool>& locked, bool inPlace);
     // Sets the final status and advances the progress bar.
     void EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter);
     // Shows "Task Completed." and hides the progress bar.
@@ -53,11 +63,15 @@ public:
 private:
     bool FindEntryWithoutPassword(int& index) const;
     int32_t Protect(int index, TPDFEngine& engine) const;
+    std::u16string OutputPath(int index) const;
+    // The failure of an entry whose output clashes with another file, if it does.
+    std::optional<TLockEntryResult> ClashFailure(int index) const;
 
     std::vector<TLockJobEntry> FEntries;
     std::u16string FOutputFolder;
     std::u16string FSuffix;
     LockSettings FSettings;
+    std::vector<TOutputClash> FClashes;
     int FProgress = 0;
 };
 

@@ -9,7 +9,7 @@ const char* const CLI_USAGE =
     "                   [--level 0|1|2|3] [--print none|low|high]\n"
     "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
-    "                   [--jobs N] FILE...\n"
+    "                   [--jobs N] [--in-place] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
@@ -22,6 +22,10 @@ const char* const CLI_USAGE =
     "--user-file/--owner-file read the first line of F (\"-\" = standard input).\n"
     "--jobs N locks up to N files at a time (default: one per processor core); the\n"
     "lines come out in FILE order either way.\n"
+    "A FILE is never written over: one whose output would replace another FILE or an\n"
+    "earlier FILE's output fails; --in-place lets an output replace its own FILE\n"
+    "(empty suffix, DIR = its folder). A symbolic link at an output is replaced by\n"
+    "the output, never written through; outputs get no wider permissions than FILE.\n"
     "Exit status: 0 all files locked, 1 some failed, 2 usage or settings error.\n";
 
 namespace {
@@ -101,9 +105,11 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
 {
     TCliOptions& options = FParse.Options;
     bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
-                              &options.Json, &options.Help,       &options.Version};
+                              &options.Json, &options.Help,       &options.Version,
+                              &options.InPlace};
     const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings",
-                                       "--json", "--help",        "--version"};
+                                       "--json", "--help",        "--version",
+                                       "--in-place"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)

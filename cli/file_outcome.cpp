@@ -1,6 +1,7 @@
 #include "cli/file_outcome.h"
 
 #include "engine/engine_interface.h"
+#include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
 
 namespace {
@@ -52,9 +53,31 @@ std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t pr
     return protection != 0 ? REASON_ENCRYPTED : std::string();
 }
 
+namespace {
+
+std::string ClashReason(const TLockEntryResult& result)
+{
+    const std::string output = TextToUtf8(result.OutputPath);
+    switch (result.Clash) {
+    case TClashKind::EarlierOutput:
+        return "not written: its output " + output + " is also the output of " + TextToUtf8(result.ClashWith);
+    case TClashKind::OtherSource:
+        return "not written: its output " + output + " would replace " + TextToUtf8(result.ClashWith) +
+               ", which this run locks";
+    case TClashKind::OwnSource:
+    case TClashKind::None:
+        break;
+    }
+    return "not written: its output " + output + " would replace the file itself (give --in-place to allow it)";
+}
+
+} // namespace
+
 std::string JobFailureReason(const std::u16string& file, const TLockEntryResult& result)
 {
     switch (result.FailedStep) {
+    case TLockStep::Clash:
+        return ClashReason(result);
     case TLockStep::Load:
         return LoadFailureReason(file, result.ErrorCode);
     case TLockStep::Protect:

@@ -251,24 +251,40 @@ std::vector<std::vector<int>> SharedFiles(const TLockList& list, const std::u16s
     return after;
 }
 
+// A file name as a file system that ignores case may see it.
+std::u16string FoldedName(const std::u16string& path)
+{
+    std::u16string name = FileNamePart(path);
+    for (char16_t& c : name) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return name;
+}
+
 // Every file is checked as it was before the run, as files are added to the
-// desktop program's list before it locks them. The file of an entry that an
-// earlier entry may write (by file name, as in SharedFiles) is therefore
-// checked before anything is written, and loaded again to be locked in its
-// turn; these are the only files loaded twice. Their checks, up to jobs at a
-// time; nullopt for every other entry.
+// desktop program's list before it locks them. The file of an entry that
+// another entry may write (by file name, ignoring case) is therefore checked
+// before anything is written: whether the run refuses it decides whether
+// writing over it would destroy a file this run locks (PlanOutputs). It is
+// loaded again to be locked in its turn; these are the only files loaded
+// twice. A file written over only by its own entry with inPlace needs no
+// early check. Their checks, up to jobs at a time; nullopt for every other
+// entry.
 std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& list,
                                                               const std::u16string& outputFolder,
-                                                              const std::u16string& suffix,
+                                                              const std::u16string& suffix, bool inPlace,
                                                               const TPDFEngineFactory& createEngine, int jobs)
 {
-    std::set<std::u16string> written;
+    std::map<std::u16string, std::vector<int>> writers;
+    for (int i = 0; i < list.Count(); ++i)
+        writers[FoldedName(OutputPathFor(outputFolder, list.Entry(i).Path, suffix))].push_back(i);
     std::vector<int> overwritten;
     for (int i = 0; i < list.Count(); ++i) {
-        const std::u16string& path = list.Entry(i).Path;
-        if (written.count(FileNamePart(path)) != 0)
+        const auto found = writers.find(FoldedName(list.Entry(i).Path));
+        if (found != writers.end() &&
+            std::any_of(found->second.begin(), found->second.end(), [&](int j) { return j != i || !inPlace; }))
             overwritten.push_back(i);
-        written.insert(FileNamePart(OutputPathFor(outputFolder, path, suffix)));
     }
     std::vector<std::optional<TFileResult>> checked(static_cast<size_t>(list.Count()));
     TOrderedWorkers<TFileResult> checks(static_cast<int>(overwritten.size()), jobs, [&](int k) {
@@ -281,13 +297,22 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& l
     return checked;
 }
 
+// Which entries' sources the run locks, as far as the early checks know.
+std::vector<bool> LockedSources(const std::vector<std::optional<TFileResult>>& checked)
+{
+    std::vector<bool> locked;
+    for (const std::optional<TFileResult>& check : checked)
+        locked.push_back(!check || !check->Refused());
+    return locked;
+}
+
 // The locking job as EncryptPDF runs it over one entry per FILE, with each
 // file checked and locked in one go on up to jobs worker threads: the
 // reporter gets the job's calls in entry order on this thread, each entry's
 // result once it and those before it are done; a refused file gets its
 // refusal instead of the job's result.
 void LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-               TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs,
+               bool inPlace, TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs,
                TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
@@ -295,7 +320,8 @@ void LockFiles(const TLockList& list, const std::u16string& outputFolder, const 
     if (!job.Start(startWrites, reporter))
         return;
     std::vector<std::optional<TFileResult>> checked =
-        CheckOverwrittenFiles(list, outputFolder, suffix, createEngine, jobs);
+        CheckOverwrittenFiles(list, outputFolder, suffix, inPlace, createEngine, jobs);
+    job.PlanOutputs(LockedSources(checked), inPlace);
     TOrderedWorkers<TFileResult> files(
         job.Count(), jobs,
         [&](int i) {
@@ -342,8 +368,8 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
     for (const std::u16string& file : options.Files)
         list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
     TCliReporter reporter(printer, list);
-    LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), settings,
-              createEngine, jobs, printer, reporter);
+    LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
+              settings, createEngine, jobs, printer, reporter);
     printer.Finish();
     if (!reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);

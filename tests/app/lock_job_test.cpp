@@ -150,6 +150,27 @@ TEST(LockJob, FailedEntriesEndFailedAndTheRunStillCompletes)
     EXPECT_EQ(run.Engine.LiveInstances, 0);
 }
 
+// The desktop program never writes two entries to one output, nor over the
+// source of another entry; its in-place save (empty suffix, output folder =
+// source folder) stays as the user set it up.
+TEST(LockJob, NoEntryWritesOverAnotherEntrysOutputOrSource)
+{
+    TRun run;
+    run.Lock(MakeList({{u"/in/a.pdf"}, {u"/other/a.pdf"}, {u"/in/b.pdf"}, {u"/out/b-Locked.pdf"}}));
+    EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"),
+                ElementsAre("SaveDocumentFile /out/a-Locked.pdf", "SaveDocumentFile /out/b-Locked-Locked.pdf"));
+    EXPECT_THAT(run.Reporter.Only("finished "),
+                ElementsAre("finished 0 none 0", "finished 1 clash 0", "finished 2 clash 0", "finished 3 none 0"));
+    EXPECT_EQ(run.Reporter.Results[1].Clash, TClashKind::EarlierOutput);
+    EXPECT_EQ(run.Reporter.Results[1].ClashWith, u"/in/a.pdf");
+    EXPECT_EQ(run.Reporter.Results[2].Clash, TClashKind::OtherSource);
+    EXPECT_EQ(run.Reporter.Results[2].ClashWith, u"/out/b-Locked.pdf");
+
+    TRun inPlace;
+    EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/in", u"", inPlace.Store, inPlace.Engine.Factory(), inPlace.Reporter);
+    EXPECT_THAT(StartingWith(inPlace.Engine.Calls, "Save"), ElementsAre("SaveDocumentFile /in/a.pdf"));
+}
+
 TEST(LockJob, ProtectionIsCalledEvenAfterAFailedLoad)
 {
     TRun run;

@@ -120,11 +120,12 @@ protected:
     fs::path Folder;
 };
 
-// Refused, locked and colliding files in one batch: t.pdf is given twice,
-// and a.pdf is locked into a-Locked.pdf, given later, which a run in order
-// checks as it was before the run (it has 1 page) and then finds encrypted.
-// Every file is loaded once per time it is given, except a-Locked.pdf: its
-// check and its lock see different files.
+// Refused, locked and colliding files in one batch: t.pdf is given twice
+// (one output: the second is not written), and a.pdf would be locked into
+// a-Locked.pdf, given later, which the run checks before anything is written
+// (it has 1 page, so the run locks it): a.pdf is not written and a-Locked.pdf
+// is locked as it was. Every file is loaded once per time it is given,
+// except a-Locked.pdf: checked early, then locked.
 TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
 {
     const std::vector<std::string> expected = {
@@ -134,12 +135,14 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
         R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
         R"({"file":"F/user.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
         R"("reason":"password required to open it"})",
-        R"({"file":"F/a.pdf","status":"Locked!","output":"F/a-Locked.pdf","pages":1,"code":0,"reason":null})",
+        R"({"file":"F/a.pdf","status":"Failed!","output":null,"pages":1,"code":0,)"
+        R"("reason":"not written: its output F/a-Locked.pdf would replace F/a-Locked.pdf, which this run locks"})",
         R"({"file":"F/owner.pdf","status":"Failed!","output":null,"pages":null,"code":0,)"
         R"("reason":"already encrypted"})",
-        R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
-        R"({"file":"F/a-Locked.pdf","status":"Failed!","output":null,"pages":1,"code":404,)"
-        R"("reason":"password required to open it"})",
+        R"({"file":"F/t.pdf","status":"Failed!","output":null,"pages":2,"code":0,)"
+        R"("reason":"not written: its output F/t-Locked.pdf is also the output of F/t.pdf"})",
+        R"({"file":"F/a-Locked.pdf","status":"Locked!","output":"F/a-Locked-Locked.pdf","pages":1,"code":0,)"
+        R"("reason":null})",
     };
     const std::map<std::string, int> loads = {{"missing.pdf", 1}, {"text.pdf", 1},  {"t.pdf", 2},
                                               {"user.pdf", 1},    {"a.pdf", 1},     {"owner.pdf", 1},
@@ -156,7 +159,9 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
         EXPECT_EQ(run.ExitStatus, EXIT_SOME_FAILED);
         EXPECT_EQ(run.Lines, expected);
         EXPECT_EQ(run.Loads, loads);
-        EXPECT_FALSE(fs::exists(folder / "a-Locked-Locked.pdf"));
+        EXPECT_TRUE(fs::exists(folder / "a-Locked-Locked.pdf"));
+        EXPECT_EQ(fs::file_size(folder / "a-Locked.pdf"), fs::file_size(Corpus / "r-plots.pdf"))
+            << "a-Locked.pdf was written over";
     }
 }
 

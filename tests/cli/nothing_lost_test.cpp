@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,6 +216,107 @@ TEST_F(NothingLost, DirectoryInTheTargetsPlace) {
   EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
 }
 
+// What davova-lock reported for each FILE in order: "Locked!" or the reason.
+std::vector<std::string> OutcomeList(const std::string& output) {
+  std::vector<std::string> outcomes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string status = JsonValue(line, "status");
+    outcomes.push_back(status == "Locked!" ? status : JsonValue(line, "reason"));
+  }
+  return outcomes;
+}
+
+// Within one run no output replaces an earlier output or a source the run
+// locks; each such file fails and names the clash.
+TEST_F(NothingLost, NoFileOfTheRunIsWrittenOverAnother) {
+  const fs::path src = Root / "src";
+  const fs::path other = Root / "other";
+  const fs::path out = Root / "out";
+  fs::create_directories(other);
+  AddSource(other, "gv-spam.pdf");
+  fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.PDF");
+  Sources[src / "hello.PDF"] = ReadFile(src / "hello.PDF");
+  fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.pdf");
+  Sources[src / "hello.pdf"] = ReadFile(src / "hello.pdf");
+  fs::copy_file(Corpus / "gropdf-mom.pdf", src / "gv-spam-Locked.pdf");
+  Sources[src / "gv-spam-Locked.pdf"] = ReadFile(src / "gv-spam-Locked.pdf");
+  const std::string spam = (src / "gv-spam.pdf").string();
+  const std::string earlier = "not written: its output " + (out / "gv-spam-Locked.pdf").string() +
+                              " is also the output of " + spam;
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"one base name in two folders", {"--output", out.string(), spam, (other / "gv-spam.pdf").string()},
+       {"Locked!", earlier}},
+      {"names that differ in case", {"--output", out.string(), (src / "hello.pdf").string(), (src / "hello.PDF").string()},
+       {"Locked!", "not written: its output " + (out / "hello-Locked.pdf").string() + " is also the output of " +
+                       (src / "hello.pdf").string()}},
+      {"x.pdf with x-Locked.pdf", {"--output", src.string(), spam, (src / "gv-spam-Locked.pdf").string()},
+       {"not written: its output " + (src / "gv-spam-Locked.pdf").string() + " would replace " +
+            (src / "gv-spam-Locked.pdf").string() + ", which this run locks",
+        "Locked!"}},
+      {"empty suffix into the source folder", {"--output", src.string(), "--suffix", "", spam},
+       {"not written: its output " + spam + " would replace the file itself (give --in-place to allow it)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRunResult run = Lock(out, c.Args, {});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(OutcomeList(run.Output), c.Expected);
+  }
+}
+
+// The same command twice in one folder: the second run refuses the first
+// run's output (it needs the password), so locking its source again may replace it.
+TEST_F(NothingLost, TheSameRunTwiceInOneFolder) {
+  const fs::path src = Root / "src";
+  const std::vector<std::string> args = {"--output", src.string(), (src / "gv-spam.pdf").string()};
+  ASSERT_EQ(Lock(src, args, {}).ExitStatus, 0);
+  const TRunResult again = Lock(src, {"--output", src.string(), (src / "gv-spam.pdf").string(),
+                                      (src / "gv-spam-Locked.pdf").string()}, {});
+  EXPECT_EQ(OutcomeList(again.Output), (std::vector<std::string>{"Locked!", "password required to open it"}));
+}
+
+// A symbolic link planted in the output folder (by anyone who may write
+// there) is replaced by the output; the file it points to is not touched,
+// even by a run as root.
+TEST_F(NothingLost, ALinkInTheOutputFolderIsReplacedNotFollowed) {
+  const fs::path out = Root / "out";
+  const fs::path victim = Root / "victim.conf";
+  std::ofstream(victim) << "root's own file\n";
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(victim, out / "gv-spam-Locked.pdf");
+  const TRunResult run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(ReadFile(victim), "root's own file\n");
+  EXPECT_EQ(fs::status(victim).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::is_symlink(out / "gv-spam-Locked.pdf"));
+  EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf").substr(0, 5), "%PDF-");
+}
+
+// A private source gives a private output, whatever the umask lets through.
+TEST_F(NothingLost, OutputsAreNoMoreReadableThanTheirSources) {
+  const fs::path src = Root / "src";
+  const fs::path out = Root / "out";
+  fs::permissions(src / "gv-spam.pdf", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(src / "gropdf-mom.pdf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const mode_t previousMask = umask(022);
+  const TRunResult run = Lock(out, {(src / "gv-spam.pdf").string(), (src / "gropdf-mom.pdf").string(),
+                                    (src / "camlpdf-hello.pdf").string()}, {});
+  umask(previousMask);
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(fs::status(out / "gv-spam-Locked.pdf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(out / "gropdf-mom-Locked.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(out / "camlpdf-hello-Locked.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
 // How a full disk is simulated: a small tmpfs (ENOSPC; needs the right to
 // mount, else the case is skipped) or a file-size limit (EFBIG).
 enum class TDisk { SmallTmpfs, FileSizeLimit };
@@ -256,7 +358,7 @@ TEST_P(FullDisk, ReplacingTheSourceItselfKeepsTheSource) {
   const TRunLimits limits = WithRoom(disk, GetParam() == TDisk::SmallTmpfs ? 128 * 1024 : 64 * 1024);
   if (Skipped) GTEST_SKIP() << "no right to mount a tmpfs";
   AddSource(disk, "gropdf-mom.pdf");
-  const TRunResult run = Lock(disk, {"--suffix", "", (disk / "gropdf-mom.pdf").string()}, limits);
+  const TRunResult run = Lock(disk, {"--suffix", "", "--in-place", (disk / "gropdf-mom.pdf").string()}, limits);
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::map<std::string, std::string> expected = {{"gropdf-mom.pdf", NotWritten}};
   EXPECT_EQ(Outcomes(run.Output), expected);
