@@ -13,6 +13,9 @@ const char16_t MISSING_PASSWORD_MESSAGE[] =
     u"Password is required to lock Pdf. Double click the item or Go to Settings button to set password.";
 const char16_t INVALID_LEVEL_MESSAGE[] = u"Encryption level setting is invalid.";
 const char16_t TASK_COMPLETED[] = u"Task Completed.";
+const char16_t NOT_ON_DISK_MESSAGE[] =
+    u"The locked files could not be flushed to disk. Keep the source files until the output folder's disk "
+    u"is checked.";
 
 std::u16string Decimal(int value)
 {
@@ -159,23 +162,40 @@ TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 
 void TLockJob::EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter)
 {
+    FWroteAny = FWroteAny || result.Locked;
     reporter.SetEntryStatus(index, result.Locked ? STATUS_LOCKED : STATUS_FAILED);
     reporter.EntryFinished(index, result);
     reporter.SetProgress(++FProgress);
     reporter.ProcessEvents();
 }
 
-void TLockJob::Finish(TLockReporter& reporter)
+bool TLockJob::SyncOutputs()
 {
-    reporter.SetStatusText(TASK_COMPLETED);
-    reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    if (!FSynced)
+        FSynced = !FWroteAny || FSync(FOutputFolder);
+    return *FSynced;
+}
+
+bool TLockJob::Finish(TLockReporter& reporter)
+{
+    const bool onDisk = SyncOutputs();
+    if (onDisk) {
+        reporter.SetStatusText(TASK_COMPLETED);
+        reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    } else {
+        reporter.SetStatusText(NOT_ON_DISK_MESSAGE);
+        reporter.ShowMessage(NOT_ON_DISK_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+    }
     reporter.HideProgress();
+    return onDisk;
 }
 
 void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter)
+                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter,
+                TOutputSync sync)
 {
     TLockJob job(list, outputFolder, suffix);
+    job.SetOutputSync(std::move(sync));
     if (!job.Start(store, reporter))
         return;
     for (int i = 0; i < job.Count(); ++i) {

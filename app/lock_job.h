@@ -2,12 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/lock_list.h"
 #include "app/lock_reporter.h"
 #include "app/lock_settings.h"
 #include "app/output_clash.h"
+#include "app/output_sync.h"
 #include "app/settings_store.h"
 #include "engine/engine_interface.h"
 
@@ -57,8 +59,17 @@ public:
     void PlanOutputs(const std::vector<bool>& locked, bool inPlace);
     // Sets the final status and advances the progress bar.
     void EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter);
-    // Shows "Task Completed." and hides the progress bar.
-    void Finish(TLockReporter& reporter);
+    // How the outputs are put on disk before the run says it is done
+    // (SyncFileSystemOf unless set).
+    void SetOutputSync(TOutputSync sync) { FSync = std::move(sync); }
+    // Puts every output written so far on disk, once (later calls return the
+    // first result); true when nothing was written. Touches no reporter, so
+    // it may run on another thread.
+    bool SyncOutputs();
+    // Syncs the outputs when the caller has not, then shows "Task Completed."
+    // and hides the progress bar; false, with an error message instead of
+    // "Task Completed.", when the outputs could not be put on disk.
+    bool Finish(TLockReporter& reporter);
 
 private:
     bool FindEntryWithoutPassword(int& index) const;
@@ -72,9 +83,14 @@ private:
     std::u16string FSuffix;
     LockSettings FSettings;
     std::vector<TOutputClash> FClashes;
+    TOutputSync FSync = SyncFileSystemOf;
+    std::optional<bool> FSynced;
+    bool FWroteAny = false;
     int FProgress = 0;
 };
 
-// Locks every entry of the list into outputFolder, reporting as it goes.
+// Locks every entry of the list into outputFolder, reporting as it goes, and
+// puts the outputs on disk with sync before it says the task is completed.
 void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter);
+                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter,
+                TOutputSync sync = SyncFileSystemOf);

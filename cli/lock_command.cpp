@@ -310,15 +310,17 @@ std::vector<bool> LockedSources(const std::vector<std::optional<TFileResult>>& c
 // file checked and locked in one go on up to jobs worker threads: the
 // reporter gets the job's calls in entry order on this thread, each entry's
 // result once it and those before it are done; a refused file gets its
-// refusal instead of the job's result.
-void LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-               bool inPlace, TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs,
-               TOutcomePrinter& printer, TCliReporter& reporter)
+// refusal instead of the job's result. false when the outputs could not be
+// put on disk at the end.
+bool LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+               bool inPlace, TSettingsStore& settings, const TPDFEngineFactory& createEngine,
+               const TOutputSync& sync, int jobs, TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
+    job.SetOutputSync(sync);
     if (!job.Start(startWrites, reporter))
-        return;
+        return true;
     std::vector<std::optional<TFileResult>> checked =
         CheckOverwrittenFiles(list, outputFolder, suffix, inPlace, createEngine, jobs);
     job.PlanOutputs(LockedSources(checked), inPlace);
@@ -344,7 +346,7 @@ void LockFiles(const TLockList& list, const std::u16string& outputFolder, const 
         reporter.Pages[static_cast<size_t>(i)] = result.Pages;
         job.EndEntry(i, result.Lock, reporter);
     }
-    job.Finish(reporter);
+    return job.Finish(reporter);
 }
 
 int DefaultJobs()
@@ -353,7 +355,7 @@ int DefaultJobs()
 }
 
 int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-        TCliStreams& streams)
+        const TOutputSync& sync, TCliStreams& streams)
 {
     TMemorySettingsStore defaults;
     ApplySettingsDefaults(defaults);
@@ -368,9 +370,13 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
     for (const std::u16string& file : options.Files)
         list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
     TCliReporter reporter(printer, list);
-    LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
-              settings, createEngine, jobs, printer, reporter);
+    const bool onDisk = LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX),
+                                  options.InPlace, settings, createEngine, sync, jobs, printer, reporter);
     printer.Finish();
+    if (!onDisk) {
+        streams.Err << "davova-lock: " << reporter.StopMessage << "\n";
+        return EXIT_SOME_FAILED;
+    }
     if (!reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);
     return printer.AllLocked() ? EXIT_ALL_LOCKED : EXIT_SOME_FAILED;
@@ -379,10 +385,10 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
 } // namespace
 
 int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-                   TCliStreams& streams)
+                   TCliStreams& streams, const TOutputSync& sync)
 {
     try {
-        return Run(options, userSettings, createEngine, streams);
+        return Run(options, userSettings, createEngine, sync, streams);
     } catch (const EUsage& usage) {
         streams.Err << "davova-lock: " << usage.Message << "\n";
         return EXIT_USAGE;

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -315,6 +317,134 @@ TEST_F(NothingLost, OutputsAreNoMoreReadableThanTheirSources) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(fs::status(out / "camlpdf-hello-Locked.pdf").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A valid one-page PDF whose content stream is about `bytes` long, so that
+// writing its locked copy takes a while.
+void WriteLargePdf(const fs::path& path, std::size_t bytes) {
+  std::string content;
+  content.reserve(bytes + 64);
+  while (content.size() < bytes) content += "0 0 m 10 10 l S\n";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  const std::size_t table = pdf.size();
+  pdf += "xref\n0 5\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
+// The hidden temporary files of outputs in progress in folder.
+int TemporaryFiles(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    count += entry.path().filename().string().rfind(".davova-", 0) == 0 ? 1 : 0;
+  }
+  return count;
+}
+
+// A davova-lock run in the background: its standard output and error are
+// pipes this process reads.
+struct TChild {
+  pid_t Pid = -1;
+  int Out = -1;
+  int Err = -1;
+
+  explicit TChild(const std::vector<std::string>& args) {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return;
+    Pid = fork();
+    if (Pid == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+      std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Out = out[0];
+    Err = err[0];
+  }
+
+  // Waits for the end; the exit status (-1 when killed by a signal) and
+  // what it wrote on standard error.
+  std::pair<int, std::string> Wait() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(Err, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    close(Err);
+    if (Out >= 0) close(Out);
+    int status = 0;
+    waitpid(Pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  }
+};
+
+// Polls until folder holds a temporary output file; false after a minute.
+bool AwaitTemporaryFile(const fs::path& folder) {
+  for (int i = 0; i < 60000; ++i) {
+    if (TemporaryFiles(folder) > 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// Interrupted by a signal or a closed standard output, davova-lock removes
+// the outputs in progress (every worker's), says how far it got, and exits
+// with 128 + the signal.
+TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile) {
+  const fs::path src = Root / "src";
+  const fs::path out = Root / "out";
+  for (const char* name : {"large-1.pdf", "large-2.pdf", "large-3.pdf"}) WriteLargePdf(src / name, 40 << 20);
+  const std::vector<std::string> files = {(src / "gv-spam.pdf").string(), (src / "large-1.pdf").string(),
+                                          (src / "large-2.pdf").string(), (src / "large-3.pdf").string()};
+  std::vector<std::string> args = {"--user", "u", "--jobs", "2", "--output", out.string()};
+  args.insert(args.end(), files.begin(), files.end());
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    TChild child(args);
+    ASSERT_TRUE(AwaitTemporaryFile(out));
+    kill(child.Pid, signalNumber);
+    const auto [status, err] = child.Wait();
+    EXPECT_EQ(status, 128 + signalNumber) << err;
+    EXPECT_NE(err.find("interrupted after locking "), std::string::npos) << err;
+    EXPECT_NE(err.find(" of 4 files"), std::string::npos) << err;
+    EXPECT_EQ(TemporaryFiles(out), 0);
+  }
+
+  // As `davova-lock ... | head -1`: standard output closes after the first
+  // line while the large files are being written.
+  fs::remove_all(out);
+  fs::create_directories(out);
+  TChild child(args);
+  char first;
+  ASSERT_EQ(read(child.Out, &first, 1), 1);
+  close(child.Out);
+  child.Out = -1;
+  const auto [status, err] = child.Wait();
+  EXPECT_EQ(status, 141) << err;
+  EXPECT_NE(err.find("interrupted (output closed) after locking "), std::string::npos) << err;
+  EXPECT_EQ(TemporaryFiles(out), 0);
 }
 
 // How a full disk is simulated: a small tmpfs (ENOSPC; needs the right to

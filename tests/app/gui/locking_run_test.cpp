@@ -74,6 +74,8 @@ struct TGatedRig {
     {
         TSettingsKey key(Store);
         key.Write(SETTING_COMBO_LEVEL, u"2");
+        // The substitute engines write nothing to flush.
+        Forms.Form1.SetOutputSync([](const std::u16string&) { return true; });
     }
 
     TFakeDesktop Desktop;
@@ -189,6 +191,9 @@ void TLockingRunTest::runLocksEachFileInOrder()
              std::string("ApplyProtection 626F7373  1 3 6"));
     QCOMPARE(rig.Engine.LiveInstances, 0);
     QCOMPARE(rig.Stored(SETTING_SUFFIX), QStringLiteral("  -Locked  "));
+    QCOMPARE(rig.Synced.size(), size_t(1));
+    QCOMPARE(rig.Synced[0].Folder, std::u16string(u"/out"));
+    QCOMPARE(rig.Synced[0].MessagesBefore, size_t(0));
     QCOMPARE(form.PanelText(0), QStringLiteral("Task Completed."));
     QCOMPARE(rig.Desktop.Messages.size(), size_t(1));
     QCOMPARE(rig.Desktop.Messages[0].Text, QStringLiteral("Task Completed."));
