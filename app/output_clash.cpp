@@ -1,12 +1,16 @@
 #include "app/output_clash.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <system_error>
 #include <utility>
+
+#include "engine/objects/text_conversions.h"
 
 namespace {
 
@@ -20,7 +24,14 @@ using TIdentity = std::pair<unsigned long long, unsigned long long>;
 fs::path EntryPath(const std::u16string& text)
 {
     std::error_code error;
-    const fs::path path = fs::absolute(fs::path(text), error).lexically_normal();
+#ifdef _WIN32
+    const fs::path native(text);
+#else
+    // As the engine names files (a UTF-16 text that is no valid name gives
+    // no exception here; the engine refuses it when it writes).
+    const fs::path native(TextToUtf8(text));
+#endif
+    const fs::path path = fs::absolute(native, error).lexically_normal();
     if (error || !path.has_filename())
         return path;
     const fs::path folder = fs::weakly_canonical(path.parent_path(), error);
@@ -29,11 +40,17 @@ fs::path EntryPath(const std::u16string& text)
 
 std::optional<TIdentity> Identity(const fs::path& path, bool followLink)
 {
+#ifdef _WIN32
+    (void)path;
+    (void)followLink;
+    return std::nullopt;
+#else
     struct stat info {};
     const int result = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
     if (result != 0)
         return std::nullopt;
     return TIdentity{info.st_dev, info.st_ino};
+#endif
 }
 
 // The file names and identities an entry stands for, each with the entry.

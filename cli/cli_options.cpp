@@ -26,7 +26,9 @@ const char* const CLI_USAGE =
     "earlier FILE's output fails; --in-place lets an output replace its own FILE\n"
     "(empty suffix, DIR = its folder). A symbolic link at an output is replaced by\n"
     "the output, never written through; outputs get no wider permissions than FILE.\n"
-    "Exit status: 0 all files locked, 1 some failed, 2 usage or settings error.\n";
+    "Exit status: 0 all files locked, 1 some failed (or the outputs could not be\n"
+    "flushed to disk), 2 usage or settings error; interrupted: 130 (SIGINT), 143\n"
+    "(SIGTERM), 141 (standard output closed), the outputs in progress removed.\n";
 
 namespace {
 
