@@ -112,9 +112,10 @@ void TLockJob::PlanOutputs(const std::vector<bool>& locked, bool inPlace)
 
 std::optional<TLockEntryResult> TLockJob::ClashFailure(int index) const
 {
-    if (static_cast<size_t>(index) >= FClashes.size() || FClashes[static_cast<size_t>(index)].Kind == TClashKind::None)
+    const size_t at = static_cast<size_t>(index);
+    if (at >= FClashes.size() || FClashes[at].Kind == TClashKind::None)
         return std::nullopt;
-    const TOutputClash& clash = FClashes[static_cast<size_t>(index)];
+    const TOutputClash& clash = FClashes[at];
     TLockEntryResult result;
     result.FailedStep = TLockStep::Clash;
     result.OutputPath = OutputPath(index);

@@ -112,5 +112,6 @@ void TInterruptCleanup::Clean(int signal) const
     end = AppendText(end, " of ");
     end = AppendDecimal(end, FFileCount);
     end = AppendText(end, " files; unfinished outputs removed\n");
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, static_cast<size_t>(end - message));
+    const size_t length = static_cast<size_t>(end - message);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, length);
 }

@@ -282,8 +282,10 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& l
     std::vector<int> overwritten;
     for (int i = 0; i < list.Count(); ++i) {
         const auto found = writers.find(FoldedName(list.Entry(i).Path));
-        if (found != writers.end() &&
-            std::any_of(found->second.begin(), found->second.end(), [&](int j) { return j != i || !inPlace; }))
+        if (found == writers.end())
+            continue;
+        const std::vector<int>& writing = found->second;
+        if (std::any_of(writing.begin(), writing.end(), [&](int j) { return j != i || !inPlace; }))
             overwritten.push_back(i);
     }
     std::vector<std::optional<TFileResult>> checked(static_cast<size_t>(list.Count()));
@@ -370,8 +372,9 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
     for (const std::u16string& file : options.Files)
         list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
     TCliReporter reporter(printer, list);
-    const bool onDisk = LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX),
-                                  options.InPlace, settings, createEngine, sync, jobs, printer, reporter);
+    const std::u16string outputFolder = options.OutputFolder.value_or(u".");
+    const bool onDisk = LockFiles(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
+                                  settings, createEngine, sync, jobs, printer, reporter);
     printer.Finish();
     if (!onDisk) {
         streams.Err << "davova-lock: " << reporter.StopMessage << "\n";
