@@ -117,3 +117,18 @@ std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& e
     }
     return clashes;
 }
+
+std::u16string DescribeClash(TClashKind kind, const std::u16string& output, const std::u16string& other)
+{
+    switch (kind) {
+    case TClashKind::EarlierOutput:
+        return u"not written: its output " + output + u" is also the output of " + other;
+    case TClashKind::OtherSource:
+        return u"not written: its output " + output + u" would replace " + other + u", which this run locks";
+    case TClashKind::OwnSource:
+        return u"not written: its output " + output + u" would replace the file itself";
+    case TClashKind::None:
+        break;
+    }
+    return {};
+}

@@ -39,3 +39,8 @@ struct TPlannedOutput {
 // identity counts there; at a source both the link and its file count.
 // inPlace allows an entry's output to be its own source.
 std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries, bool inPlace);
+
+// Why an entry with this clash was not written, naming the other file:
+// output is the entry's output path, other the source path of the entry it
+// clashes with.
+std::u16string DescribeClash(TClashKind kind, const std::u16string& output, const std::u16string& other);

@@ -57,18 +57,8 @@ namespace {
 
 std::string ClashReason(const TLockEntryResult& result)
 {
-    const std::string output = TextToUtf8(result.OutputPath);
-    switch (result.Clash) {
-    case TClashKind::EarlierOutput:
-        return "not written: its output " + output + " is also the output of " + TextToUtf8(result.ClashWith);
-    case TClashKind::OtherSource:
-        return "not written: its output " + output + " would replace " + TextToUtf8(result.ClashWith) +
-               ", which this run locks";
-    case TClashKind::OwnSource:
-    case TClashKind::None:
-        break;
-    }
-    return "not written: its output " + output + " would replace the file itself (give --in-place to allow it)";
+    const std::string reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)" : reason;
 }
 
 } // namespace

@@ -118,6 +118,7 @@ private slots:
     void emptyListDoesNothing();
     void entryWithoutPasswordStopsTheRun();
     void runLocksEachFileInOrder();
+    void fileThatWouldReplaceAnotherSaysWhy();
     void focusMovesToListUnlessStartedWithArgument_data();
     void focusMovesToListUnlessStartedWithArgument();
     void windowStaysResponsiveAndListLockedDuringRun();
@@ -203,6 +204,28 @@ void TLockingRunTest::runLocksEachFileInOrder()
     QCOMPARE(form.ProgressBar1->value(), 0);
     QVERIFY(form.BitBtnUnlockPdf->isEnabled());
     QVERIFY(form.BitBtnAddFile->isEnabled());
+}
+
+// Two files of one base name never write one output: the second fails, and
+// its status tooltip names the file it would have replaced.
+void TLockingRunTest::fileThatWouldReplaceAnotherSaysWhy()
+{
+    TGuiRig rig({{SETTING_COMBO_LEVEL, "2"}});
+    TForm1& form = rig.Main();
+    AddEntry(form, "/in/a.pdf", "u", "");
+    AddEntry(form, "/other/a.pdf", "u", "");
+    form.EditSavePath->setText("/out");
+
+    form.BitBtnUnlockPdfClick();
+
+    QCOMPARE(rig.Statuses(), QStringList({"Locked!", "Failed!"}));
+    QCOMPARE(StartingWith(rig.Engine.Calls, "SaveDocumentFile"),
+             std::vector<std::string>({"SaveDocumentFile /out/a-Locked.pdf"}));
+    const auto tip = [&](int row) {
+        return form.LockList().data(form.LockList().index(row, int(TLockColumn::Status)), Qt::ToolTipRole);
+    };
+    QCOMPARE(tip(1).toString(), QStringLiteral("not written: its output /out/a-Locked.pdf is also the output of /in/a.pdf"));
+    QVERIFY(!tip(0).isValid());
 }
 
 void TLockingRunTest::focusMovesToListUnlessStartedWithArgument_data()
