@@ -553,12 +553,13 @@ std::string TIniSettingsStore::EditedText() const
 }
 
 // Written beside the file and renamed over it, so that a reader never sees
-// half a file; the file keeps its permissions.
+// half a file; the file keeps its permissions. A new file is readable and
+// writable by its owner only: it holds the default passwords in clear.
 void TIniSettingsStore::Save() const
 {
     const std::string temporary = FPath + "." + std::to_string(::getpid()) + ".tmp";
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     struct stat existing {};

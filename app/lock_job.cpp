@@ -19,6 +19,9 @@ const char16_t UNREADABLE_SETTINGS_MESSAGE[] =
     u"The settings cannot be read, so no file was locked: the encryption level and permissions to use are "
     u"unknown. Check that the settings file exists and can be read.";
 const char16_t TASK_COMPLETED[] = u"Task Completed.";
+const char16_t NOT_ON_DISK_MESSAGE[] =
+    u"The locked files could not be flushed to disk. Keep the source files until the output folder's disk "
+    u"is checked.";
 
 std::u16string Decimal(int value)
 {
@@ -97,6 +100,7 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
     FSettings = *settings;
     if (!PasswordsFitLevel(reporter) || !ConfirmSignedEntries(reporter))
         return false;
+    PlanOutputs({}, true);
     reporter.ShowProgress(Count());
     FProgress = 0;
     key.Write(SETTING_SUFFIX, FSuffix);
@@ -148,8 +152,39 @@ int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
     return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
 }
 
+std::u16string TLockJob::OutputPath(int index) const
+{
+    return OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+}
+
+void TLockJob::PlanOutputs(const std::vector<bool>& locked, bool inPlace)
+{
+    std::vector<TPlannedOutput> planned;
+    for (int i = 0; i < Count(); ++i) {
+        const bool refused = static_cast<size_t>(i) < locked.size() && !locked[static_cast<size_t>(i)];
+        planned.push_back({FEntries[static_cast<size_t>(i)].Path, OutputPath(i), !refused});
+    }
+    FClashes = FindOutputClashes(planned, inPlace);
+}
+
+std::optional<TLockEntryResult> TLockJob::ClashFailure(int index) const
+{
+    const size_t at = static_cast<size_t>(index);
+    if (at >= FClashes.size() || FClashes[at].Kind == TClashKind::None)
+        return std::nullopt;
+    const TOutputClash& clash = FClashes[at];
+    TLockEntryResult result;
+    result.FailedStep = TLockStep::Clash;
+    result.OutputPath = OutputPath(index);
+    result.Clash = clash.Kind;
+    result.ClashWith = FEntries.at(static_cast<size_t>(clash.Other)).Path;
+    return result;
+}
+
 TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createEngine) const
 {
+    if (std::optional<TLockEntryResult> clash = ClashFailure(index))
+        return *clash;
     const std::unique_ptr<TPDFEngine> engine = createEngine();
     if (!engine) {
         TLockEntryResult result;
@@ -167,11 +202,13 @@ TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createE
 
 TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 {
+    if (std::optional<TLockEntryResult> clash = ClashFailure(index))
+        return *clash;
     if (!FAllowSigned && engine.IsSigned() == 1)
         return Failed(TLockStep::Signed, engine);
     if (Protect(index, engine) == 0)
         return Failed(TLockStep::Protect, engine);
-    const std::u16string outputPath = OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+    const std::u16string outputPath = OutputPath(index);
     if (engine.SaveDocumentFile(outputPath) == 0) {
         TLockEntryResult result = Failed(TLockStep::Save, engine);
         result.OutputPath = outputPath;
@@ -185,23 +222,40 @@ TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 
 void TLockJob::EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter)
 {
+    FWroteAny = FWroteAny || result.Locked;
     reporter.SetEntryStatus(index, result.Locked ? STATUS_LOCKED : STATUS_FAILED);
     reporter.EntryFinished(index, result);
     reporter.SetProgress(++FProgress);
     reporter.ProcessEvents();
 }
 
-void TLockJob::Finish(TLockReporter& reporter)
+bool TLockJob::SyncOutputs()
 {
-    reporter.SetStatusText(TASK_COMPLETED);
-    reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    if (!FSynced)
+        FSynced = !FWroteAny || FSync(FOutputFolder);
+    return *FSynced;
+}
+
+bool TLockJob::Finish(TLockReporter& reporter)
+{
+    const bool onDisk = SyncOutputs();
+    if (onDisk) {
+        reporter.SetStatusText(TASK_COMPLETED);
+        reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    } else {
+        reporter.SetStatusText(NOT_ON_DISK_MESSAGE);
+        reporter.ShowMessage(NOT_ON_DISK_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+    }
     reporter.HideProgress();
+    return onDisk;
 }
 
 void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter)
+                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter,
+                TOutputSync sync)
 {
     TLockJob job(list, outputFolder, suffix);
+    job.SetOutputSync(std::move(sync));
     if (!job.Start(store, reporter))
         return;
     for (int i = 0; i < job.Count(); ++i) {

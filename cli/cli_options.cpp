@@ -9,7 +9,7 @@ const char* const CLI_USAGE =
     "                   [--level LEVEL] [--print none|low|high]\n"
     "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
-    "                   [--jobs N] [--allow-signed] FILE...\n"
+    "                   [--jobs N] [--in-place] [--allow-signed] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
@@ -39,7 +39,13 @@ const char* const CLI_USAGE =
     "passwords in PDFDocEncoding and refuse a character it lacks. --from-settings\n"
     "uses the stored level unless --level is given.\n"
     "\n"
-    "Exit status: 0 all files locked, 1 some failed, 2 usage or settings error.\n";
+    "A FILE is never written over: one whose output would replace another FILE or an\n"
+    "earlier FILE's output fails; --in-place lets an output replace its own FILE\n"
+    "(empty suffix, DIR = its folder). A symbolic link at an output is replaced by\n"
+    "the output, never written through; outputs get no wider permissions than FILE.\n"
+    "Exit status: 0 all files locked, 1 some failed (or the outputs could not be\n"
+    "flushed to disk), 2 usage or settings error; interrupted: 130 (SIGINT), 143\n"
+    "(SIGTERM), 141 (standard output closed), the outputs in progress removed.\n";
 
 namespace {
 
@@ -120,9 +126,10 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
 {
     TCliOptions& options = FParse.Options;
     bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
-                              &options.AllowSigned, &options.Json, &options.Help, &options.Version};
-    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings",
-                                       "--allow-signed", "--json", "--help", "--version"};
+                              &options.AllowSigned, &options.Json, &options.Help, &options.Version,
+                              &options.InPlace};
+    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings", "--allow-signed",
+                                       "--json", "--help", "--version", "--in-place"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)

@@ -1,6 +1,7 @@
 #include "cli/file_outcome.h"
 
 #include "engine/engine_interface.h"
+#include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
 
 namespace {
@@ -54,9 +55,21 @@ std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t pr
     return protection != 0 ? REASON_ENCRYPTED : std::string();
 }
 
+namespace {
+
+std::string ClashReason(const TLockEntryResult& result)
+{
+    const std::string reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)" : reason;
+}
+
+} // namespace
+
 std::string JobFailureReason(const std::u16string& file, const TLockEntryResult& result)
 {
     switch (result.FailedStep) {
+    case TLockStep::Clash:
+        return ClashReason(result);
     case TLockStep::Load:
         return LoadFailureReason(file, result.ErrorCode);
     case TLockStep::Signed:

@@ -273,6 +273,23 @@ TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)
         << "no temporary file left behind";
 }
 
+// The settings hold the default passwords in clear: a new file is private
+// whatever the umask lets through.
+TEST(IniSettingsStore, NewFileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir folder;
+    const std::string path = Path(folder, "new.ini");
+    const mode_t previousMask = umask(022);
+    TIniSettingsStore store(path);
+    ASSERT_TRUE(store.Open());
+    store.Write(u"UserPassword", u"secret");
+    store.Close();
+    umask(previousMask);
+    struct stat created {};
+    ASSERT_EQ(stat(path.c_str(), &created), 0);
+    EXPECT_EQ(created.st_mode & 07777, 0600u);
+}
+
 // The file the desktop program's settings store uses outside Windows.
 TEST(IniSettingsStore, UserFileLocation)
 {

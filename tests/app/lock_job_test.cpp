@@ -17,6 +17,7 @@
 #include "app/recording_reporter.h"
 #include "app/settings_mapping.h"
 #include "app/unprivileged.h"
+#include "engine/objects/text_conversions.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -44,13 +45,19 @@ struct TRun {
     TLoggingStore Store;
     TFakeEngineScript Engine;
     TRecordingReporter Reporter;
+    // Syncs the outputs by noting it among the reporter's events.
+    TOutputSync Sync = [this](const std::u16string& folder) {
+        Reporter.Events.push_back("sync " + TextToUtf8(folder));
+        return SyncSucceeds;
+    };
+    bool SyncSucceeds = true;
 
     // The store as the main window leaves it: every value at its default.
     TRun() { ApplySettingsDefaults(Store); }
 
     void Lock(const TLockList& list, const std::u16string& suffix = u"-Locked")
     {
-        EncryptPDF(list, u"/out", suffix, Store, Engine.Factory(), Reporter);
+        EncryptPDF(list, u"/out", suffix, Store, Engine.Factory(), Reporter, Sync);
     }
 };
 
@@ -74,7 +81,7 @@ TEST(LockJob, LocksEveryEntryInOrderWithOneEngineEach)
                 ElementsAre("focus", "show progress 2", "events", "select 0", "status 0 Locking...",
                             "panel Locking 1/2 file(s)...", "status 0 Locked!", "finished 0 none 0", "progress 1",
                             "events", "events", "select 1", "status 1 Locking...", "panel Locking 2/2 file(s)...",
-                            "status 1 Locked!", "finished 1 none 0", "progress 2", "events",
+                            "status 1 Locked!", "finished 1 none 0", "progress 2", "events", "sync /out",
                             "panel Task Completed.", "message Task Completed.|Completed!|information|ok",
                             "hide progress"));
     ASSERT_EQ(run.Reporter.Results.size(), 2u);
@@ -204,6 +211,59 @@ TEST(LockJob, FailedEntriesEndFailedAndTheRunStillCompletes)
     EXPECT_EQ(run.Engine.LiveInstances, 0);
 }
 
+// The desktop program never writes two entries to one output, nor over the
+// source of another entry; its in-place save (empty suffix, output folder =
+// source folder) stays as the user set it up.
+TEST(LockJob, NoEntryWritesOverAnotherEntrysOutputOrSource)
+{
+    TRun run;
+    run.Lock(MakeList({{u"/in/a.pdf"}, {u"/other/a.pdf"}, {u"/in/b.pdf"}, {u"/out/b-Locked.pdf"}}));
+    EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"),
+                ElementsAre("SaveDocumentFile /out/a-Locked.pdf", "SaveDocumentFile /out/b-Locked-Locked.pdf"));
+    EXPECT_THAT(run.Reporter.Only("finished "),
+                ElementsAre("finished 0 none 0", "finished 1 clash 0", "finished 2 clash 0", "finished 3 none 0"));
+    EXPECT_EQ(run.Reporter.Results[1].Clash, TClashKind::EarlierOutput);
+    EXPECT_EQ(run.Reporter.Results[1].ClashWith, u"/in/a.pdf");
+    EXPECT_EQ(run.Reporter.Results[2].Clash, TClashKind::OtherSource);
+    EXPECT_EQ(run.Reporter.Results[2].ClashWith, u"/out/b-Locked.pdf");
+
+    TRun inPlace;
+    EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/in", u"", inPlace.Store, inPlace.Engine.Factory(), inPlace.Reporter,
+               inPlace.Sync);
+    EXPECT_THAT(StartingWith(inPlace.Engine.Calls, "Save"), ElementsAre("SaveDocumentFile /in/a.pdf"));
+}
+
+// "Task Completed." comes only once the outputs are on disk; a run that
+// wrote nothing has nothing to flush, and one whose flush fails says so
+// instead of "Task Completed.".
+TEST(LockJob, OutputsAreOnDiskBeforeTheTaskIsCompleted)
+{
+    TRun failed;
+    failed.Engine.Documents[u"/in/damaged.pdf"] = {0, PDF_ERROR_NOT_A_PDF, 0, 1, 1};
+    failed.Lock(MakeList({{u"/in/damaged.pdf"}}));
+    EXPECT_THAT(failed.Reporter.Only("sync"), IsEmpty());
+    EXPECT_THAT(failed.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"));
+
+    TRun unsynced;
+    unsynced.SyncSucceeds = false;
+    unsynced.Lock(MakeList({{u"/in/a.pdf"}}));
+    EXPECT_THAT(unsynced.Reporter.Only("sync"), ElementsAre("sync /out"));
+    EXPECT_THAT(unsynced.Reporter.Only("panel Task"), IsEmpty());
+    ASSERT_EQ(unsynced.Reporter.Only("message ").size(), 1u);
+    EXPECT_THAT(unsynced.Reporter.Only("message ")[0], ::testing::EndsWith("|Stop!|error|ok"));
+
+    // A caller that syncs on a worker thread first is not synced twice.
+    TRun stepwise;
+    TLockJob job(MakeList({{u"/in/a.pdf"}}), u"/out", u"-L");
+    job.SetOutputSync(stepwise.Sync);
+    ASSERT_TRUE(job.Start(stepwise.Store, stepwise.Reporter));
+    job.BeginEntry(0, stepwise.Reporter);
+    job.EndEntry(0, job.LockEntry(0, stepwise.Engine.Factory()), stepwise.Reporter);
+    EXPECT_TRUE(job.SyncOutputs());
+    EXPECT_TRUE(job.Finish(stepwise.Reporter));
+    EXPECT_THAT(stepwise.Reporter.Only("sync"), ElementsAre("sync /out"));
+}
+
 TEST(LockJob, ProtectionIsCalledEvenAfterAFailedLoad)
 {
     TRun run;
@@ -219,7 +279,8 @@ TEST(LockJob, EngineThatCannotBeCreatedFailsTheEntry)
 {
     TRun run;
     TLockList list = MakeList({{u"/in/a.pdf"}});
-    EncryptPDF(list, u"/out", u"-Locked", run.Store, [] { return std::unique_ptr<TPDFEngine>(); }, run.Reporter);
+    EncryptPDF(list, u"/out", u"-Locked", run.Store, [] { return std::unique_ptr<TPDFEngine>(); }, run.Reporter,
+               run.Sync);
 
     EXPECT_THAT(run.Reporter.Only("status 0 F"), ElementsAre("status 0 Failed!"));
     EXPECT_THAT(run.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"));
@@ -389,6 +450,7 @@ TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
     TLockList list = MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}});
     TRun run;
     TLockJob job(list, u"/out/", u"-L");
+    job.SetOutputSync(run.Sync);
     ASSERT_TRUE(job.Start(run.Store, run.Reporter));
     list.Clear();
     list.Add({u"name", u"u", u"o", u"1", u"/in/other.pdf", u"Ready"});

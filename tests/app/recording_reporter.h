@@ -11,6 +11,8 @@ inline const char* StepName(TLockStep step)
     switch (step) {
     case TLockStep::None:
         return "none";
+    case TLockStep::Clash:
+        return "clash";
     case TLockStep::Load:
         return "load";
     case TLockStep::Signed:

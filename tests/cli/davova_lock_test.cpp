@@ -361,9 +361,17 @@ TEST_F(DavovaLockTest, OutputFolderAndSuffix) {
 }
 
 // With an empty suffix into its own folder a file is replaced by its locked
-// version.
+// version only when --in-place asks for it.
 TEST_F(DavovaLockTest, LockingAFileIntoItself) {
-  const TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
+  const std::string original = Read(Work() / "sample.pdf");
+  TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Failed! sample.pdf: not written: its output ./sample.pdf would replace the file itself "
+            "(give --in-place to allow it)\n");
+  EXPECT_EQ(Read(Work() / "sample.pdf"), original);
+
+  run = Lock({"--user", "u", "--suffix", "", "--output", ".", "--in-place", "sample.pdf"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
   EXPECT_FALSE(TOpened(Work() / "sample.pdf", u"").Loaded);
