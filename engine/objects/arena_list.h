@@ -84,6 +84,7 @@ class TPDFArenaList {
   // Returns the storage to the arena and empties the list.
   void Free(TPDFObjectArena& arena) {
     if (items_) {
+      // NOLINTNEXTLINE(bugprone-sizeof-expression): the items are Ts, pointers in some lists.
       arena.RecycleBuffer(items_, capacity_ * sizeof(T));
     }
     items_ = nullptr;

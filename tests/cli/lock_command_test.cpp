@@ -129,6 +129,7 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
 {
     const std::vector<std::string> expected = {
         R"({"file":"F/missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
         R"({"file":"F/text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
         R"("reason":"not a PDF or damaged beyond repair"})",
         R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
