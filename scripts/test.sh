@@ -1,16 +1,18 @@
 #!/bin/sh
 # Installs what is missing and runs every check CI runs, each in a build of
 # its own (CMakePresets.json names them):
-# - the source format (clang-format) and, once the ci build exists, clang-tidy;
 # - ci: everything built with AddressSanitizer and UndefinedBehaviorSanitizer,
-#   warnings as errors, and the whole test suite;
+#   warnings as errors, and the whole test suite; then clang-tidy on every
+#   source file it compiles;
 # - release-check: the Release build a plain configure gives, tests included,
 #   warnings as errors (optimisation brings warnings of its own);
 # - tsan: the tests of what davova-lock does on several threads under
 #   ThreadSanitizer;
 # - fuzz: the fuzz targets built with clang, each run briefly;
 # - package: the Debian package, checked with lintian, installed, and its
-#   davova-lock used to lock the sample.
+#   davova-lock used to lock the sample;
+# - the source format (clang-format), last, so that a file left unformatted
+#   does not hide the results of the rest.
 # Each step reports how long it took.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +24,6 @@ step_done() {
   echo "test.sh: $1 passed in $((now - step_start)) s"
   step_start=$now
 }
-
-sh scripts/format.sh --check
-step_done "format check"
 
 cmake --preset ci >/dev/null
 cmake --build --preset ci
@@ -54,3 +53,6 @@ step_done "fuzz smoke runs"
 
 sh scripts/check-package.sh
 step_done "Debian package"
+
+sh scripts/format.sh --check
+step_done "format check"
