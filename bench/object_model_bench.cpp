@@ -94,7 +94,6 @@ class TBodyGenerator {
     Put(body, " ]");
   }
 
-  // NOLINTNEXTLINE(cert-msc51-cpp): a fixed seed gives every run the same body to measure.
   std::mt19937 random_{12345};
 };
 

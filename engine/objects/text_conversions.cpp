@@ -252,6 +252,6 @@ std::u16string StripLengthMarker(std::u16string_view text) {
   if (text.size() < 2 || (text[0] >> 8) != 0xE7 || (text[1] >> 8) != 0xF8) {
     return std::u16string(text);
   }
-  const std::size_t length = static_cast<std::size_t>(text[1] & 0xFF) * 256 + (text[0] & 0xFF);
+  const std::size_t length = static_cast<std::size_t>((text[1] & 0xFF) * 256 + (text[0] & 0xFF));
   return std::u16string(text.substr(2, length));
 }

@@ -34,7 +34,6 @@ TEST(CryptoPrimitives, FirstUseFromSeveralThreadsAtOnce)
 {
     std::vector<std::string> results(8);
     std::vector<std::thread> threads;
-    threads.reserve(results.size());
     for (std::string& result : results)
         threads.emplace_back([&result] { result = EveryPrimitive(); });
     for (std::thread& thread : threads)
