@@ -37,5 +37,5 @@ trap 'rm -rf "$out"' EXIT
 qpdf --requires-password "$out/sample-Locked.pdf" || {
   echo "check-package.sh: the installed davova-lock wrote an unprotected file" >&2; exit 1; }
 qpdf --check --password=u "$out/sample-Locked.pdf" >/dev/null
-qpdf --show-encryption --password=o "$out/sample-Locked.pdf" | grep -q "^R = 6$"
-echo "check-package.sh: the installed davova-lock locked samples/sample.pdf (qpdf: AES-256, opens with the user password)"
+qpdf --show-encryption --password=o "$out/sample-Locked.pdf" | grep -q "^file encryption method: AESv3$"
+echo "check-package.sh: the installed davova-lock locked samples/sample.pdf (qpdf: 256-bit AES, opens with the user password)"
