@@ -73,8 +73,10 @@ TCommandRun RunCommand(const std::vector<std::string>& arguments, const fs::path
     TCommandRun run;
     run.ExitStatus = RunLockCommand(parse.Options, userSettings, createEngine, streams);
     std::string text = out.str();
+    // Erase and insert rather than replace: GCC 12 at -O3 reports a false
+    // -Wrestrict for replace with a string literal.
     for (size_t at; (at = text.find(folder.string())) != std::string::npos;)
-        text.replace(at, folder.string().size(), "F");
+        text.erase(at, folder.string().size()).insert(at, 1, 'F');
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         run.Lines.push_back(line);
