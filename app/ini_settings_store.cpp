@@ -82,7 +82,7 @@ bool NextIniLine(const std::string& data, std::size_t& pos, TIniLine& line)
         const char c = data[i++];
         if (c == '=' && !inQuotes && line.Equals == None) {
             line.Equals = i - 1;
-        } else if ((c == '\n' || c == '\r') && !inQuotes) {
+        } else if ((c == '\n' || c == '\r') && !inQuotes) { // NOLINT(bugprone-branch-clone): as ';' below
             --i;
             break;
         } else if (c == '\\' && i < data.size()) {

@@ -108,7 +108,7 @@ void TArgumentReader::ReadAll()
     bool optionsEnded = false;
     while (FNext < FArguments.size() && FParse.Ok()) {
         const std::string& argument = FArguments[FNext++];
-        if (optionsEnded || argument == "-" || argument.rfind("-", 0) != 0) {
+        if (optionsEnded || argument == "-" || argument.rfind('-', 0) != 0) {
             FParse.Options.Files.push_back(Utf8ToText(argument));
         } else if (argument == "--") {
             optionsEnded = true;

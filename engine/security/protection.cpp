@@ -52,7 +52,8 @@ std::string LocalDateTimeText()
     const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    const double localSeconds = static_cast<double>(seconds + local.tm_gmtoff) + (micros % 1000000) / 1e6;
+    const double fraction = static_cast<double>(micros % 1000000) / 1e6;
+    const double localSeconds = static_cast<double>(seconds + local.tm_gmtoff) + fraction;
     const double days = localSeconds / 86400.0 + 25569.0;
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, days, std::chars_format::general, 15);

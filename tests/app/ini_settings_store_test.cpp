@@ -50,9 +50,10 @@ const std::u16string AwkwardValues[] = {
     u"@ByteArray(x)",
     u"@Invalid()",
     u"line\nbreak\r\n",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one value, split to end each \x escape.
     u"\x01" u"1\x1F" u"f",
     u"bell\a\b\f\v",
-    u"zero\0" u"7 inside",
+    std::u16string(u"zero\0" u"7 inside", 13),
     u"x\\\n",
     u"'single' ?",
     u"%41 %U0041",

@@ -142,6 +142,7 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder) {
   const std::vector<std::string> expected = {
       R"({"file":"missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
       R"({"file":"sample.pdf","status":"Locked!","output":"./sample-Locked.pdf","pages":1,"code":0,"reason":null})",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
       R"({"file":"text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
       R"("reason":"not a PDF or damaged beyond repair"})",
       R"({"file":"needs-password.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"

@@ -89,8 +89,10 @@ TCommandRun RunCommand(const std::vector<std::string>& arguments, const fs::path
     run.ExitStatus = RunLockCommand(parse.Options, userSettings, createEngine, streams, sync);
     run.Err = err.str();
     std::string text = out.str();
+    // Erase and insert rather than replace: GCC 12 at -O3 reports a false
+    // -Wrestrict for replace with a string literal.
     for (size_t at; (at = text.find(folder.string())) != std::string::npos;)
-        text.replace(at, folder.string().size(), "F");
+        text.erase(at, folder.string().size()).insert(at, 1, 'F');
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         run.Lines.push_back(line);
@@ -146,6 +148,7 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
 {
     const std::vector<std::string> expected = {
         R"({"file":"F/missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
         R"({"file":"F/text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
         R"("reason":"not a PDF or damaged beyond repair"})",
         R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
