@@ -48,7 +48,8 @@ std::string ProtectFailureReason(int32_t code)
 
 } // namespace
 
-std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t protection, int32_t code)
+std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t protection,
+                             int32_t code)
 {
     if (!loaded)
         return LoadFailureReason(file, code);
@@ -59,8 +60,10 @@ namespace {
 
 std::string ClashReason(const TLockEntryResult& result)
 {
-    const std::string reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
-    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)" : reason;
+    const std::string reason =
+        TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)"
+                                                 : reason;
 }
 
 } // namespace
