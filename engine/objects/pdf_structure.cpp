@@ -316,7 +316,9 @@ TPDFNull* TPDFStructure::NewNull() { return Make<TPDFNull>(); }
 
 TPDFBoolean* TPDFStructure::NewBoolean(bool value) { return Make<TPDFBoolean>(value); }
 
-TPDFNumeric* TPDFStructure::NewNumber(double value) { return Make<TPDFNumeric>(value); }
+TPDFNumeric* TPDFStructure::NewNumber(double value) { return Make<TPDFNumeric>(value, false); }
+
+TPDFNumeric* TPDFStructure::NewInputNumber(double value) { return Make<TPDFNumeric>(value, true); }
 
 TPDFName* TPDFStructure::NewName(std::string_view text) { return Make<TPDFName>(text); }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ constexpr std::string_view BinaryComment = "%\xE2\xE3\xCF\xD3\n";
 class EPDFOutputTooLarge : public std::runtime_error {
  public:
   EPDFOutputTooLarge() : std::runtime_error("Output beyond 2 GiB") {}
+};
+
+class EPDFStreamDataLost : public std::runtime_error {
+ public:
+  EPDFStreamDataLost() : std::runtime_error("Stream data cannot be delimited") {}
 };
 
 std::int32_t TableSize(const TPDFDocument& document) {
@@ -185,6 +191,11 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vecto
     }
     entry.Offset = CheckedOffset(out.Position());
     WriteSlotBlock(out, text, document, *slot, encrypting);
+    // Written without its data, such an object would lose content (a page's
+    // text, an image) while the file still looked complete.
+    if (document.UndelimitedStream != 0) {
+      throw EPDFStreamDataLost();
+    }
     entry.Generation = std::max(slot->Generation, 0);
     entry.InUse = true;
     ReleaseIfFetchedForWriting(document, *slot, before);
