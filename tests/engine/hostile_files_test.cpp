@@ -172,8 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                      TOutcome::Locked, 1},
         THostileCase{"PrevIsItself", [] { return TableWhosePrevIsItself("Prev"); }, TOutcome::Locked, 1},
         THostileCase{"XRefStmIsItself", [] { return TableWhosePrevIsItself("XRefStm"); }, TOutcome::Locked, 1},
+        // No length to find the data with: written as a bare dictionary the
+        // data would be lost, so the save fails instead.
         THostileCase{"LengthIsItself", [] { return OnePageWith("<< /Length 4 0 R >>\nstream\nabc\nendstream"); },
-                     TOutcome::Locked, 1},
+                     TOutcome::NotSaved, 1},
         THostileCase{"ObjectStreamListed", [] { return PagesInObjectStream(0); }, TOutcome::Locked, 1},
         THostileCase{"ObjectStreamInsideItself", [] { return PagesInObjectStream(5); },
                      TOutcome::NotLoaded, 0},
