@@ -82,7 +82,7 @@ bool NextIniLine(const std::string& data, std::size_t& pos, TIniLine& line)
         const char c = data[i++];
         if (c == '=' && !inQuotes && line.Equals == None) {
             line.Equals = i - 1;
-        } else if ((c == '\n' || c == '\r') && !inQuotes) {
+        } else if ((c == '\n' || c == '\r') && !inQuotes) { // NOLINT(bugprone-branch-clone): as ';' below
             --i;
             break;
         } else if (c == '\\' && i < data.size()) {
@@ -449,12 +449,16 @@ bool TIniSettingsStore::Open()
     bool exists = false;
     if (!ReadWholeFile(FPath, FText, exists) || !Parse())
         return false;
-    const std::filesystem::path folder = std::filesystem::absolute(FPath).parent_path();
-    if (!exists) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
+    if (exists) {
+        FWritable = ::access(FPath.c_str(), W_OK) == 0;
+        FOpen = true;
+        return FOpen;
     }
-    FOpen = ::access((exists ? FPath : folder.string()).c_str(), W_OK) == 0;
+    const std::filesystem::path folder = std::filesystem::absolute(FPath).parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    FOpen = ::access(folder.c_str(), W_OK) == 0;
+    FWritable = FOpen;
     return FOpen;
 }
 
@@ -504,7 +508,7 @@ void TIniSettingsStore::Write(const std::u16string& name, const std::u16string& 
 
 void TIniSettingsStore::Close()
 {
-    if (FOpen && !FWrites.empty())
+    if (FOpen && FWritable && !FWrites.empty())
         Save();
     FOpen = false;
     FWrites.clear();
@@ -549,12 +553,13 @@ std::string TIniSettingsStore::EditedText() const
 }
 
 // Written beside the file and renamed over it, so that a reader never sees
-// half a file; the file keeps its permissions.
+// half a file; the file keeps its permissions. A new file is readable and
+// writable by its owner only: it holds the default passwords in clear.
 void TIniSettingsStore::Save() const
 {
     const std::string temporary = FPath + "." + std::to_string(::getpid()) + ".tmp";
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     struct stat existing {};

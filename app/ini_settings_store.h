@@ -20,9 +20,12 @@ public:
     TIniSettingsStore(const TIniSettingsStore&) = delete;
     TIniSettingsStore& operator=(const TIniSettingsStore&) = delete;
 
-    // Reads the file; false when it exists but cannot be read, is malformed
-    // (a section header without "]"), or neither it nor its folder can be
-    // written. A missing folder is created.
+    // Reads the file; false when it exists but cannot be read or is
+    // malformed (a section header without "]"), or when it does not exist
+    // and its folder cannot be written. A file that can be read but not
+    // written opens: its values are what the user set and what a run must
+    // use; writes to it are dropped when the key is closed, and the file
+    // stays as it is. A missing folder is created.
     bool Open() override;
     std::u16string Read(const std::u16string& name) override;
     void Write(const std::u16string& name, const std::u16string& value) override;
@@ -45,6 +48,8 @@ private:
 
     std::string FPath;
     bool FOpen = false;
+    // A file made read-only is never replaced, though its folder may allow it.
+    bool FWritable = false;
     std::string FText;
     std::map<std::u16string, TEntry> FEntries;
     // Where new [General] lines go; npos when the file has no [General] part.

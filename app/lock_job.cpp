@@ -2,9 +2,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/output_path.h"
+#include "app/password_fit.h"
 #include "app/settings_names.h"
+#include "app/signed_files_question.h"
 #include "app/text_trim.h"
 
 namespace {
@@ -12,7 +15,13 @@ namespace {
 const char16_t MISSING_PASSWORD_MESSAGE[] =
     u"Password is required to lock Pdf. Double click the item or Go to Settings button to set password.";
 const char16_t INVALID_LEVEL_MESSAGE[] = u"Encryption level setting is invalid.";
+const char16_t UNREADABLE_SETTINGS_MESSAGE[] =
+    u"The settings cannot be read, so no file was locked: the encryption level and permissions to use are "
+    u"unknown. Check that the settings file exists and can be read.";
 const char16_t TASK_COMPLETED[] = u"Task Completed.";
+const char16_t NOT_ON_DISK_MESSAGE[] =
+    u"The locked files could not be flushed to disk. Keep the source files until the output folder's disk "
+    u"is checked.";
 
 std::u16string Decimal(int value)
 {
@@ -35,7 +44,8 @@ TLockJob::TLockJob(const TLockList& list, std::u16string outputFolder, std::u16s
 {
     FEntries.reserve(list.Entries().size());
     for (const TLockEntry& entry : list.Entries())
-        FEntries.push_back({entry.Path, entry.UserPassword, entry.OwnerPassword});
+        FEntries.push_back(
+            {entry.Path, entry.UserPassword, entry.OwnerPassword, entry.PdfName, entry.Signed});
 }
 
 bool TLockJob::FindEntryWithoutPassword(int& index) const
@@ -46,6 +56,24 @@ bool TLockJob::FindEntryWithoutPassword(int& index) const
             return true;
     }
     return false;
+}
+
+// Asked before the first file, so that a run never stops halfway on a
+// question.
+bool TLockJob::ConfirmSignedEntries(TLockReporter& reporter)
+{
+    std::vector<std::u16string> names;
+    for (const TLockJobEntry& entry : FEntries) {
+        if (entry.Signed)
+            names.push_back(entry.Name);
+    }
+    if (FAllowSigned || names.empty())
+        return true;
+    if (reporter.ShowMessage(SignedFilesQuestion(names), SIGNED_FILES_CAPTION, TMessageIcon::Question,
+                             TMessageButtons::YesNo) != TMessageResult::Yes)
+        return false;
+    FAllowSigned = true;
+    return true;
 }
 
 bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
@@ -60,17 +88,50 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
         return false;
     }
     TSettingsKey key(store);
+    if (!key.IsOpen()) {
+        reporter.ShowMessage(UNREADABLE_SETTINGS_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+        return false;
+    }
     const std::optional<LockSettings> settings = ReadLockSettings(key);
     if (!settings) {
         reporter.ShowMessage(INVALID_LEVEL_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
         return false;
     }
     FSettings = *settings;
+    if (!PasswordsFitLevel(reporter) || !ConfirmSignedEntries(reporter))
+        return false;
+    PlanOutputs({}, true);
     reporter.ShowProgress(Count());
     FProgress = 0;
-    if (key.IsOpen())
-        key.Write(SETTING_SUFFIX, FSuffix);
+    key.Write(SETTING_SUFFIX, FSuffix);
     return true;
+}
+
+bool TLockJob::PasswordsFitLevel(TLockReporter& reporter) const
+{
+    std::u16string unstorable, converted;
+    int firstUnstorable = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const TLockJobEntry& entry = FEntries[i];
+        const TPasswordFit fit = PasswordPairFit(entry.UserPassword, entry.OwnerPassword, FSettings.Strength);
+        std::u16string& names = fit == TPasswordFit::Unstorable ? unstorable : converted;
+        if (fit == TPasswordFit::Exact)
+            continue;
+        if (fit == TPasswordFit::Unstorable && firstUnstorable < 0)
+            firstUnstorable = i;
+        if (!names.empty())
+            names += u", ";
+        names += FileNamePart(entry.Path);
+    }
+    if (firstUnstorable >= 0) {
+        reporter.SelectEntry(firstUnstorable);
+        reporter.ShowMessage(UnstorablePasswordsMessage(unstorable, FSettings.Strength), u"Stop!",
+                             TMessageIcon::Warning, TMessageButtons::Ok);
+        return false;
+    }
+    return converted.empty() ||
+           reporter.ShowMessage(ConvertedPasswordsQuestion(converted, FSettings.Strength), u"Confirm",
+                                TMessageIcon::Question, TMessageButtons::YesNo) == TMessageResult::Yes;
 }
 
 void TLockJob::BeginEntry(int index, TLockReporter& reporter)
@@ -91,8 +152,39 @@ int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
     return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
 }
 
+std::u16string TLockJob::OutputPath(int index) const
+{
+    return OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+}
+
+void TLockJob::PlanOutputs(const std::vector<bool>& locked, bool inPlace)
+{
+    std::vector<TPlannedOutput> planned;
+    for (int i = 0; i < Count(); ++i) {
+        const bool refused = static_cast<size_t>(i) < locked.size() && !locked[static_cast<size_t>(i)];
+        planned.push_back({FEntries[static_cast<size_t>(i)].Path, OutputPath(i), !refused});
+    }
+    FClashes = FindOutputClashes(planned, inPlace);
+}
+
+std::optional<TLockEntryResult> TLockJob::ClashFailure(int index) const
+{
+    const size_t at = static_cast<size_t>(index);
+    if (at >= FClashes.size() || FClashes[at].Kind == TClashKind::None)
+        return std::nullopt;
+    const TOutputClash& clash = FClashes[at];
+    TLockEntryResult result;
+    result.FailedStep = TLockStep::Clash;
+    result.OutputPath = OutputPath(index);
+    result.Clash = clash.Kind;
+    result.ClashWith = FEntries.at(static_cast<size_t>(clash.Other)).Path;
+    return result;
+}
+
 TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createEngine) const
 {
+    if (std::optional<TLockEntryResult> clash = ClashFailure(index))
+        return *clash;
     const std::unique_ptr<TPDFEngine> engine = createEngine();
     if (!engine) {
         TLockEntryResult result;
@@ -110,9 +202,13 @@ TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createE
 
 TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 {
+    if (std::optional<TLockEntryResult> clash = ClashFailure(index))
+        return *clash;
+    if (!FAllowSigned && engine.IsSigned() == 1)
+        return Failed(TLockStep::Signed, engine);
     if (Protect(index, engine) == 0)
         return Failed(TLockStep::Protect, engine);
-    const std::u16string outputPath = OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+    const std::u16string outputPath = OutputPath(index);
     if (engine.SaveDocumentFile(outputPath) == 0) {
         TLockEntryResult result = Failed(TLockStep::Save, engine);
         result.OutputPath = outputPath;
@@ -126,23 +222,40 @@ TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
 
 void TLockJob::EndEntry(int index, const TLockEntryResult& result, TLockReporter& reporter)
 {
+    FWroteAny = FWroteAny || result.Locked;
     reporter.SetEntryStatus(index, result.Locked ? STATUS_LOCKED : STATUS_FAILED);
     reporter.EntryFinished(index, result);
     reporter.SetProgress(++FProgress);
     reporter.ProcessEvents();
 }
 
-void TLockJob::Finish(TLockReporter& reporter)
+bool TLockJob::SyncOutputs()
 {
-    reporter.SetStatusText(TASK_COMPLETED);
-    reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    if (!FSynced)
+        FSynced = !FWroteAny || FSync(FOutputFolder);
+    return *FSynced;
+}
+
+bool TLockJob::Finish(TLockReporter& reporter)
+{
+    const bool onDisk = SyncOutputs();
+    if (onDisk) {
+        reporter.SetStatusText(TASK_COMPLETED);
+        reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+    } else {
+        reporter.SetStatusText(NOT_ON_DISK_MESSAGE);
+        reporter.ShowMessage(NOT_ON_DISK_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+    }
     reporter.HideProgress();
+    return onDisk;
 }
 
 void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter)
+                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter,
+                TOutputSync sync)
 {
     TLockJob job(list, outputFolder, suffix);
+    job.SetOutputSync(std::move(sync));
     if (!job.Start(store, reporter))
         return;
     for (int i = 0; i < job.Count(); ++i) {

@@ -11,6 +11,8 @@ struct TLockEntry {
     std::u16string Pages;
     std::u16string Path;
     std::u16string Status;
+    // The add-time check found a digital signature: locking will invalidate it.
+    bool Signed = false;
 };
 
 // Column order of a lock list row, as shown in the list view.

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "app/output_clash.h"
+
 enum class TMessageIcon { Warning, Error, Information, Question };
 enum class TMessageButtons { Ok, YesNo };
 enum class TMessageResult { Ok, Yes, No };
 
-// The engine step at which an entry failed.
-enum class TLockStep { None, Load, Protect, Save };
+// The step at which an entry failed: Clash, before any engine step, when its
+// output would replace another file of the run (see output_clash.h); Signed,
+// before protection, when the document is digitally signed and the run does
+// not lock such documents.
+enum class TLockStep { None, Clash, Load, Signed, Protect, Save };
 
 // What happened to one entry of a run.
 struct TLockEntryResult {
@@ -17,8 +22,11 @@ struct TLockEntryResult {
     // The engine's LastError right after the failed step (0 when locked).
     int32_t ErrorCode = 0;
     // The output path when saving was attempted (the file exists only when
-    // Locked), else empty.
+    // Locked) or refused for a clash, else empty.
     std::u16string OutputPath;
+    // For a clash: its kind and the source path of the entry it clashes with.
+    TClashKind Clash = TClashKind::None;
+    std::u16string ClashWith;
 };
 
 // How a locking run shows its progress. The desktop program implements it on

@@ -14,9 +14,9 @@ int32_t On(bool on)
 
 std::optional<LockSettings> ReadLockSettings(TSettingsKey& key)
 {
-    LockSettings settings;
     if (!key.IsOpen())
-        return settings;
+        return std::nullopt;
+    LockSettings settings;
     const std::u16string printing = key.Read(SETTING_PRINTING);
     settings.Print = On(printing == u"YesLow" || printing == u"YesHigh");
     settings.PrintHigh = On(printing == u"YesHigh");

@@ -6,7 +6,7 @@
 #include "app/settings_store.h"
 
 // The lock parameters a run reads once before its first file: eight
-// permission switches (0 or 1) and the strength (0 to 3 are meaningful).
+// permission switches (0 or 1) and the strength (0 to 4 are meaningful).
 struct LockSettings {
     int32_t Print = 0;
     int32_t Copy = 0;
@@ -20,7 +20,7 @@ struct LockSettings {
 };
 
 // Reads the switches from the permission values (an unknown text means off)
-// and the strength from "ComboLevel". A key that is not open gives every
-// switch off and strength 0. Nothing when "ComboLevel" is not a decimal
-// number: a run must not guess its encryption level.
+// and the strength from "ComboLevel". Nothing when the key is not open or
+// "ComboLevel" is not a decimal number: a run must not guess its encryption
+// level or permissions.
 std::optional<LockSettings> ReadLockSettings(TSettingsKey& key);

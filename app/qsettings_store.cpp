@@ -1,5 +1,6 @@
 #include "app/qsettings_store.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 
@@ -33,7 +34,10 @@ TQSettingsStore::~TQSettingsStore()
 bool TQSettingsStore::Open()
 {
     FSettings = MakeSettings();
-    if (FSettings->status() == QSettings::NoError && FSettings->isWritable())
+    // A file that can be read but not written still holds the values the
+    // user set: they are read, and writes to it are lost.
+    if (FSettings->status() == QSettings::NoError &&
+        (FSettings->isWritable() || QFileInfo::exists(FSettings->fileName())))
         return true;
     FSettings.reset();
     return false;

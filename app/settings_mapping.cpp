@@ -11,12 +11,14 @@ const char16_t* const LEVEL_DISPLAY_NAMES[ENCRYPTION_LEVEL_COUNT] = {
     u"Acrobat 5.0 and later (128 bit-RC4)",
     u"Acrobat 7.0 and later (128 bit-AES)",
     u"Acrobat 9.0 and later (256 bit-AES)",
+    u"Acrobat X and later (256 bit-AES)",
 };
 
 const char16_t* const LEVEL_CIPHER_TEXTS[ENCRYPTION_LEVEL_COUNT] = {
     u"40 bit-RC4",
     u"128 bit-RC4",
     u"128 bit-AES",
+    u"256 bit-AES",
     u"256 bit-AES",
 };
 

@@ -6,7 +6,10 @@
 
 #include "app/settings_store.h"
 
-constexpr int ENCRYPTION_LEVEL_COUNT = 4;
+constexpr int ENCRYPTION_LEVEL_COUNT = 5;
+// AES-256 revision 6: the level every current reader opens and the
+// strongest against password guessing.
+constexpr int RECOMMENDED_LEVEL = 4;
 // Items of the compatibility list, by level; also shown in the status bar.
 extern const char16_t* const LEVEL_DISPLAY_NAMES[ENCRYPTION_LEVEL_COUNT];
 // The cipher of each level, as the settings dialog labels it.

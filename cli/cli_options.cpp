@@ -6,27 +6,52 @@
 
 const char* const CLI_USAGE =
     "usage: davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
-    "                   [--level 0|1|2|3] [--print none|low|high]\n"
+    "                   [--level LEVEL] [--print none|low|high]\n"
     "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
-    "                   [--jobs N] FILE...\n"
+    "                   [--jobs N] [--in-place] [--allow-signed] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
-    "password (to lift restrictions). Levels: 0 = 40-bit RC4, 1 = 128-bit RC4,\n"
-    "2 = 128-bit AES (default), 3 = 256-bit AES. Nothing is allowed unless granted:\n"
+    "password (to lift restrictions). Nothing is allowed unless granted:\n"
     "--print, --change, --copy (copying), --copy-access (copying for accessibility).\n"
     "--from-settings starts from the desktop program's settings (permissions, level,\n"
     "default passwords); options given override them.\n"
     "Passwords on the command line are visible to other users of this machine:\n"
-    "--user-file/--owner-file read the first line of F (\"-\" = standard input).\n"
+    "--user-file/--owner-file read the first line of F (\"-\" = standard input);\n"
+    "an empty first line is an error: an empty password must be typed (--user '').\n"
+    "A digitally signed FILE fails, since locking invalidates its signatures,\n"
+    "unless --allow-signed is given.\n"
     "--jobs N locks up to N files at a time (default: one per processor core); the\n"
     "lines come out in FILE order either way.\n"
-    "Exit status: 0 all files locked, 1 some failed, 2 usage or settings error.\n";
+    "\n"
+    "LEVEL (number or name), cipher, and the readers that open it:\n"
+    "  0 rc4-40      40-bit RC4           Acrobat 3 and later (weak: readers before 2005)\n"
+    "  1 rc4-128     128-bit RC4          Acrobat 5 and later (weak: readers before 2005)\n"
+    "  2 aes-128     128-bit AES          Acrobat 7 and later\n"
+    "  3 aes-256-r5  256-bit AES, rev. 5  Acrobat 9 and later; withdrawn, some current\n"
+    "                                     readers refuse it\n"
+    "  4 aes-256     256-bit AES, rev. 6  Acrobat X and later, every current reader\n"
+    "                                     (the default)\n"
+    "Level 4 is recommended: it is the only one PDF 2.0 does not deprecate, its\n"
+    "password check is deliberately slow (a password guess costs far more than at\n"
+    "the other levels), and it keeps passwords as typed (UTF-8). Levels 0-2 store\n"
+    "passwords in PDFDocEncoding and refuse a character it lacks. --from-settings\n"
+    "uses the stored level unless --level is given.\n"
+    "\n"
+    "A FILE is never written over: one whose output would replace another FILE or an\n"
+    "earlier FILE's output fails; --in-place lets an output replace its own FILE\n"
+    "(empty suffix, DIR = its folder). A symbolic link at an output is replaced by\n"
+    "the output, never written through; outputs get no wider permissions than FILE.\n"
+    "Exit status: 0 all files locked, 1 some failed (or the outputs could not be\n"
+    "flushed to disk), 2 usage or settings error; interrupted: 130 (SIGINT), 143\n"
+    "(SIGTERM), 141 (standard output closed), the outputs in progress removed.\n";
 
 namespace {
 
 const char* const PRINT_WORDS[] = {"none", "low", "high"};
+const char* const LEVEL_NAMES[] = {"rc4-40", "rc4-128", "aes-128", "aes-256-r5", "aes-256"};
+const char* const LEVEL_NUMBERS[] = {"0", "1", "2", "3", "4"};
 const char* const CHANGE_WORDS[] = {"none", "assembly", "forms", "comments", "all"};
 
 template <size_t N>
@@ -83,7 +108,7 @@ void TArgumentReader::ReadAll()
     bool optionsEnded = false;
     while (FNext < FArguments.size() && FParse.Ok()) {
         const std::string& argument = FArguments[FNext++];
-        if (optionsEnded || argument == "-" || argument.rfind("-", 0) != 0) {
+        if (optionsEnded || argument == "-" || argument.rfind('-', 0) != 0) {
             FParse.Options.Files.push_back(Utf8ToText(argument));
         } else if (argument == "--") {
             optionsEnded = true;
@@ -101,9 +126,10 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
 {
     TCliOptions& options = FParse.Options;
     bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
-                              &options.Json, &options.Help,       &options.Version};
-    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings",
-                                       "--json", "--help",        "--version"};
+                              &options.AllowSigned, &options.Json, &options.Help, &options.Version,
+                              &options.InPlace};
+    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings", "--allow-signed",
+                                       "--json", "--help", "--version", "--in-place"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)
@@ -152,10 +178,11 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
     else if (name == "--suffix")
         options.Suffix = Utf8ToText(value);
     else if (name == "--level") {
-        if (value.size() != 1 || value[0] < '0' || value[0] > '3')
-            Fail("--level takes 0, 1, 2 or 3");
-        else
-            options.Level = value[0] - '0';
+        options.Level = WordPosition(value, LEVEL_NUMBERS);
+        if (!options.Level)
+            options.Level = WordPosition(value, LEVEL_NAMES);
+        if (!options.Level)
+            Fail("--level takes 0-4 or rc4-40, rc4-128, aes-128, aes-256-r5, aes-256");
     } else if (name == "--print") {
         options.PrintPosition = WordPosition(value, PRINT_WORDS);
         if (!options.PrintPosition)

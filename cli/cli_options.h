@@ -21,7 +21,11 @@ struct TCliOptions {
     bool CopyAccess = false;
     std::optional<std::u16string> OutputFolder;
     std::optional<std::u16string> Suffix;
+    // An output may replace its own source (never another file of the run).
+    bool InPlace = false;
     bool FromSettings = false;
+    // Locks digitally signed files too, whose signatures then fail.
+    bool AllowSigned = false;
     bool Json = false;
     // How many files are locked at a time (at least 1).
     std::optional<int> Jobs;

@@ -1,6 +1,7 @@
 #include "cli/file_outcome.h"
 
 #include "engine/engine_interface.h"
+#include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
 
 namespace {
@@ -10,11 +11,13 @@ const char REASON_UNREADABLE[] = "file could not be opened";
 const char REASON_NOT_PDF[] = "not a PDF or damaged beyond repair";
 const char REASON_PASSWORD[] = "password required to open it";
 const char REASON_ENCRYPTED[] = "already encrypted";
-const char REASON_LEVEL[] = "encryption level not supported (0 to 3)";
+const char REASON_LEVEL[] = "encryption level not supported (0 to 4)";
 const char REASON_PERMISSIONS[] = "permission set rejected";
 const char REASON_NOT_PROTECTED[] = "protection could not be applied";
 const char REASON_NOT_WRITTEN[] = "output could not be written";
 const char REASON_STREAM_DATA_LOST[] = "damaged: the data of a stream cannot be found, and locking would lose it";
+const char REASON_SIGNED[] =
+    "digitally signed: locking would invalidate its signatures (--allow-signed locks it anyway)";
 
 // A load that fails without a code never reached the PDF data: the file is
 // missing, a folder, or not readable.
@@ -53,11 +56,25 @@ std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t pr
     return protection != 0 ? REASON_ENCRYPTED : std::string();
 }
 
+namespace {
+
+std::string ClashReason(const TLockEntryResult& result)
+{
+    const std::string reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)" : reason;
+}
+
+} // namespace
+
 std::string JobFailureReason(const std::u16string& file, const TLockEntryResult& result)
 {
     switch (result.FailedStep) {
+    case TLockStep::Clash:
+        return ClashReason(result);
     case TLockStep::Load:
         return LoadFailureReason(file, result.ErrorCode);
+    case TLockStep::Signed:
+        return REASON_SIGNED;
     case TLockStep::Protect:
         return ProtectFailureReason(result.ErrorCode);
     case TLockStep::Save:

@@ -20,6 +20,7 @@
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 #include "cli/file_outcome.h"
+#include "cli/level_notes.h"
 #include "cli/ordered_workers.h"
 #include "cli/outcome_printer.h"
 #include "cli/overlay_settings_store.h"
@@ -46,10 +47,10 @@ std::u16string Password(const std::optional<std::u16string>& given, const std::o
         return *given;
     if (!file)
         return fallback;
-    std::optional<std::u16string> read = ReadPasswordFile(*file, in);
-    if (!read)
-        throw EUsage("cannot read the password file " + *file);
-    return *read;
+    TPasswordFileRead read = ReadPasswordFile(*file, in);
+    if (!read.Error.empty())
+        throw EUsage(read.Error);
+    return read.Password;
 }
 
 TDefaultPasswords ReadPasswords(const TCliOptions& options, TSettingsStore& userSettings, std::istream& in)
@@ -86,19 +87,24 @@ std::map<std::u16string, std::u16string> SettingOverrides(const TCliOptions& opt
         overrides[SETTING_COPY] = u"Yes";
     if (options.CopyAccess)
         overrides[SETTING_COPY_ACCESS] = u"Yes";
-    if (options.Level)
-        overrides[SETTING_COMBO_LEVEL] = Decimal(*options.Level);
+    // The desktop program's default level stays as stored; the command line
+    // defaults to the recommended level.
+    if (options.Level || !options.FromSettings)
+        overrides[SETTING_COMBO_LEVEL] = Decimal(options.Level.value_or(RECOMMENDED_LEVEL));
     return overrides;
 }
 
-void CheckSettings(TSettingsStore& settings, bool fromSettings)
+// The level the run locks at.
+int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
 {
     TSettingsKey key(settings);
     if (!key.IsOpen())
-        throw EUsage("the desktop program's settings cannot be opened");
-    if (!ReadLockSettings(key))
+        throw EUsage("the desktop program's settings cannot be read");
+    const std::optional<LockSettings> read = ReadLockSettings(key);
+    if (!read)
         throw EUsage(fromSettings ? "the stored encryption level (ComboLevel) is not a number: give --level"
                                   : "the encryption level is not a number");
+    return read->Strength;
 }
 
 // Holds the settings writes of the job's start until a file is accepted: a
@@ -156,7 +162,8 @@ public:
     {
         if (icon == TMessageIcon::Warning || icon == TMessageIcon::Error)
             StopMessage = TextToUtf8(text);
-        return TMessageResult::Ok;
+        // Questions were settled before the run, with warnings on stderr.
+        return icon == TMessageIcon::Question ? TMessageResult::Yes : TMessageResult::Ok;
     }
     void EntryFinished(int index, const TLockEntryResult& result) override
     {
@@ -251,24 +258,42 @@ std::vector<std::vector<int>> SharedFiles(const TLockList& list, const std::u16s
     return after;
 }
 
+// A file name as a file system that ignores case may see it.
+std::u16string FoldedName(const std::u16string& path)
+{
+    std::u16string name = FileNamePart(path);
+    for (char16_t& c : name) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    }
+    return name;
+}
+
 // Every file is checked as it was before the run, as files are added to the
-// desktop program's list before it locks them. The file of an entry that an
-// earlier entry may write (by file name, as in SharedFiles) is therefore
-// checked before anything is written, and loaded again to be locked in its
-// turn; these are the only files loaded twice. Their checks, up to jobs at a
-// time; nullopt for every other entry.
+// desktop program's list before it locks them. The file of an entry that
+// another entry may write (by file name, ignoring case) is therefore checked
+// before anything is written: whether the run refuses it decides whether
+// writing over it would destroy a file this run locks (PlanOutputs). It is
+// loaded again to be locked in its turn; these are the only files loaded
+// twice. A file written over only by its own entry with inPlace needs no
+// early check. Their checks, up to jobs at a time; nullopt for every other
+// entry.
 std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& list,
                                                               const std::u16string& outputFolder,
-                                                              const std::u16string& suffix,
+                                                              const std::u16string& suffix, bool inPlace,
                                                               const TPDFEngineFactory& createEngine, int jobs)
 {
-    std::set<std::u16string> written;
+    std::map<std::u16string, std::vector<int>> writers;
+    for (int i = 0; i < list.Count(); ++i)
+        writers[FoldedName(OutputPathFor(outputFolder, list.Entry(i).Path, suffix))].push_back(i);
     std::vector<int> overwritten;
     for (int i = 0; i < list.Count(); ++i) {
-        const std::u16string& path = list.Entry(i).Path;
-        if (written.count(FileNamePart(path)) != 0)
+        const auto found = writers.find(FoldedName(list.Entry(i).Path));
+        if (found == writers.end())
+            continue;
+        const std::vector<int>& writing = found->second;
+        if (std::any_of(writing.begin(), writing.end(), [&](int j) { return j != i || !inPlace; }))
             overwritten.push_back(i);
-        written.insert(FileNamePart(OutputPathFor(outputFolder, path, suffix)));
     }
     std::vector<std::optional<TFileResult>> checked(static_cast<size_t>(list.Count()));
     TOrderedWorkers<TFileResult> checks(static_cast<int>(overwritten.size()), jobs, [&](int k) {
@@ -281,21 +306,35 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& l
     return checked;
 }
 
+// Which entries' sources the run locks, as far as the early checks know.
+std::vector<bool> LockedSources(const std::vector<std::optional<TFileResult>>& checked)
+{
+    std::vector<bool> locked;
+    for (const std::optional<TFileResult>& check : checked)
+        locked.push_back(!check || !check->Refused());
+    return locked;
+}
+
 // The locking job as EncryptPDF runs it over one entry per FILE, with each
 // file checked and locked in one go on up to jobs worker threads: the
 // reporter gets the job's calls in entry order on this thread, each entry's
 // result once it and those before it are done; a refused file gets its
-// refusal instead of the job's result.
-void LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-               TSettingsStore& settings, const TPDFEngineFactory& createEngine, int jobs,
+// refusal instead of the job's result. false when the outputs could not be
+// put on disk at the end.
+bool LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+               bool inPlace, TSettingsStore& settings, const TPDFEngineFactory& createEngine,
+               const TOutputSync& sync, int jobs, bool allowSigned,
                TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
+    job.SetOutputSync(sync);
+    job.AllowSigned(allowSigned);
     if (!job.Start(startWrites, reporter))
-        return;
+        return true;
     std::vector<std::optional<TFileResult>> checked =
-        CheckOverwrittenFiles(list, outputFolder, suffix, createEngine, jobs);
+        CheckOverwrittenFiles(list, outputFolder, suffix, inPlace, createEngine, jobs);
+    job.PlanOutputs(LockedSources(checked), inPlace);
     TOrderedWorkers<TFileResult> files(
         job.Count(), jobs,
         [&](int i) {
@@ -318,7 +357,7 @@ void LockFiles(const TLockList& list, const std::u16string& outputFolder, const 
         reporter.Pages[static_cast<size_t>(i)] = result.Pages;
         job.EndEntry(i, result.Lock, reporter);
     }
-    job.Finish(reporter);
+    return job.Finish(reporter);
 }
 
 int DefaultJobs()
@@ -327,14 +366,17 @@ int DefaultJobs()
 }
 
 int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-        TCliStreams& streams)
+        const TOutputSync& sync, TCliStreams& streams)
 {
     TMemorySettingsStore defaults;
     ApplySettingsDefaults(defaults);
     TSettingsStore& base = options.FromSettings ? userSettings : static_cast<TSettingsStore&>(defaults);
     TOverlaySettingsStore settings(base, SettingOverrides(options));
-    CheckSettings(settings, options.FromSettings);
+    const int32_t level = CheckSettings(settings, options.FromSettings);
     const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
+    if (const std::optional<std::string> error =
+            ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
+        throw EUsage(*error);
     const int jobs = options.Jobs.value_or(DefaultJobs());
 
     TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out, streams.Err);
@@ -342,9 +384,14 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
     for (const std::u16string& file : options.Files)
         list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
     TCliReporter reporter(printer, list);
-    LockFiles(list, options.OutputFolder.value_or(u"."), options.Suffix.value_or(DEFAULT_SUFFIX), settings,
-              createEngine, jobs, printer, reporter);
+    const std::u16string outputFolder = options.OutputFolder.value_or(u".");
+    const bool onDisk = LockFiles(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
+                                  settings, createEngine, sync, jobs, options.AllowSigned, printer, reporter);
     printer.Finish();
+    if (!onDisk) {
+        streams.Err << "davova-lock: " << reporter.StopMessage << "\n";
+        return EXIT_SOME_FAILED;
+    }
     if (!reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);
     return printer.AllLocked() ? EXIT_ALL_LOCKED : EXIT_SOME_FAILED;
@@ -353,10 +400,10 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
 } // namespace
 
 int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-                   TCliStreams& streams)
+                   TCliStreams& streams, const TOutputSync& sync)
 {
     try {
-        return Run(options, userSettings, createEngine, streams);
+        return Run(options, userSettings, createEngine, sync, streams);
     } catch (const EUsage& usage) {
         streams.Err << "davova-lock: " << usage.Message << "\n";
         return EXIT_USAGE;

@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 
+#include "app/output_sync.h"
 #include "app/settings_store.h"
 #include "cli/cli_options.h"
 #include "engine/engine_interface.h"
@@ -25,6 +26,8 @@ constexpr int EXIT_USAGE = 2;
 // (files that do not load with an empty password or carry encryption
 // already are refused, the others take their page count) and, when it
 // passes, locked from that same load. userSettings is opened only with
-// --from-settings. Returns one of the exit statuses.
+// --from-settings. The outputs are put on disk with sync before the exit
+// status is decided (a failed sync: EXIT_SOME_FAILED). Returns one of the
+// exit statuses.
 int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-                   TCliStreams& streams);
+                   TCliStreams& streams, const TOutputSync& sync = SyncFileSystemOf);

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -11,6 +12,7 @@
 #include "app/ini_settings_store.h"
 #endif
 #include "cli/cli_options.h"
+#include "cli/interrupt_cleanup.h"
 #include "cli/lock_command.h"
 #include "engine/engine_facade.h"
 #include "engine/engine_version.h"
@@ -39,5 +41,7 @@ int main(int argc, char** argv)
 #endif
     const TPDFEngineFactory createEngine = [] { return std::unique_ptr<TPDFEngine>(std::make_unique<DErezaZOZ0816>()); };
     TCliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    const int outputsAtOnce = parse.Options.Jobs.value_or(static_cast<int>(std::thread::hardware_concurrency())) + 1;
+    TInterruptCleanup cleanup(parse.Options.Files.size(), outputsAtOnce, streams.Progress);
     return RunLockCommand(parse.Options, userSettings, createEngine, streams);
 }

@@ -8,28 +8,38 @@
 
 namespace {
 
-std::u16string FirstLine(std::istream& input)
+std::string FirstLine(std::istream& input)
 {
     std::string line;
     std::getline(input, line);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    return Utf8ToText(line);
+    return line;
+}
+
+TPasswordFileRead FromFirstLine(std::istream& input, const std::string& name)
+{
+    const std::string line = FirstLine(input);
+    if (line.empty())
+        return {u"", name + " holds no password (its first line is empty); "
+                            "give --user '' or --owner '' for an empty password"};
+    return {Utf8ToText(line), ""};
 }
 
 } // namespace
 
-std::optional<std::u16string> ReadPasswordFile(const std::string& path, std::istream& standardInput)
+TPasswordFileRead ReadPasswordFile(const std::string& path, std::istream& standardInput)
 {
     if (path == "-")
-        return FirstLine(standardInput);
+        return FromFirstLine(standardInput, "standard input");
+    const TPasswordFileRead unreadable = {u"", "cannot read the password file " + path};
     // A folder opens like a file but reads as empty: it must not pass for an
     // empty password.
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
-        return std::nullopt;
+        return unreadable;
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        return std::nullopt;
-    return FirstLine(file);
+        return unreadable;
+    return FromFirstLine(file, "the password file " + path);
 }

@@ -5,10 +5,12 @@
 #include "engine/blank_document.h"
 #include "engine/document/document_loader.h"
 #include "engine/document/pdf_document.h"
+#include "engine/document/signature_fields.h"
 #include "engine/document_info.h"
 #include "engine/engine_version.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
+#include "engine/security/developer_extension.h"
 #include "engine/security/opening.h"
 #include "engine/security/protection.h"
 #include "engine/writer/document_writer.h"
@@ -222,6 +224,15 @@ int32_t DErezaZOZ::IsProtected()
     }
 }
 
+int32_t DErezaZOZ::IsSigned()
+{
+    try {
+        return HasDigitalSignature(Filled(*FSelected)) ? 1 : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 int32_t DErezaZOZ::CountPages()
 {
     try {
@@ -249,8 +260,10 @@ bool DErezaZOZ::ApplyProtection(const std::string& ownerPassword, const std::str
     TPDFDocument& document = Filled(*FSelected);
     if (strength == 2)
         document.SetVersion("1.6");
-    else if (strength == 3)
+    else if (strength >= 3)
         document.SetVersion("1.7");
+    if (strength == 4)
+        DeclareAes256Extension(document);
     return SetSecurity(document, ownerPassword, userPassword, strength, static_cast<std::uint8_t>(groupA),
                        static_cast<std::uint8_t>(groupB));
 }

@@ -44,7 +44,7 @@ int32_t TPDFEngine::ProtectDocument(const std::u16string& ownerPassword, const s
         SetLastError(PDF_ERROR_ALREADY_ENCRYPTED);
         return 0;
     }
-    if (strength < 0 || strength > 3) {
+    if (strength < 0 || strength > 4) {
         SetLastError(PDF_ERROR_BAD_STRENGTH);
         return 0;
     }

@@ -9,7 +9,7 @@
 
 // Codes an engine leaves in LastError.
 constexpr int32_t PDF_ERROR_NONE = 0;
-constexpr int32_t PDF_ERROR_BAD_STRENGTH = 101;       // strength outside 0 to 3
+constexpr int32_t PDF_ERROR_BAD_STRENGTH = 101;       // strength outside 0 to 4
 constexpr int32_t PDF_ERROR_BAD_PERMISSION_SET = 102; // permission set fails its check byte
 constexpr int32_t PDF_ERROR_ALREADY_ENCRYPTED = 103;  // selected document carries encryption
 constexpr int32_t PDF_ERROR_NOT_A_PDF = 401;          // data could not be read as a PDF document
@@ -31,6 +31,10 @@ public:
     virtual int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) = 0;
     virtual int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) = 0;
     virtual int32_t IsProtected() = 0;
+    // 1 when the selected document is digitally signed (a signature field
+    // whose value has "ByteRange" and "Contents"): locking rewrites the file,
+    // which invalidates every signature in it. 0 otherwise.
+    virtual int32_t IsSigned() = 0;
     virtual int32_t CountPages() = 0;
     virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
     virtual int32_t CurrentDocument() = 0;
@@ -54,8 +58,9 @@ protected:
     void SetLastError(int32_t code) { FLastError = code; }
 
     // Prepares the selected document to be written encrypted at the given
-    // strength (0 to 3): raises its header version to 1.6 at strength 2 and
-    // 1.7 at strength 3 (never lowering it), then sets its security. groupA: print 1, copy 2, change 4, comment 8;
+    // strength (0 to 4): raises its header version to 1.6 at strength 2 and
+    // 1.7 at strengths 3 and 4 (never lowering it), declares the AES-256
+    // developer extension at strength 4, then sets its security. groupA: print 1, copy 2, change 4, comment 8;
     // groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8. false, or an
     // exception derived from std::exception, makes ProtectDocument return 0.
     virtual bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,

@@ -55,5 +55,30 @@ std::string PasswordBytesForRevision(const std::u16string& password, int32_t rev
 
 std::string PasswordBytesForLevel(const std::u16string& password, int32_t level)
 {
-    return PasswordBytesForRevision(password, level == 3 ? 5 : 4);
+    return PasswordBytesForRevision(password, LevelTakesUtf8(level) ? 5 : 4);
+}
+
+bool LevelTakesUtf8(int32_t level)
+{
+    return level == 3 || level == 4;
+}
+
+TPasswordFit PasswordFitForLevel(const std::u16string& password, int32_t level)
+{
+    if (LevelTakesUtf8(level))
+        return TPasswordFit::Exact;
+    TPasswordFit fit = TPasswordFit::Exact;
+    for (size_t position = 0; position < password.size();) {
+        const char32_t codePoint = NextCodePoint(password, position);
+        if (PdfDocEncodingByte(codePoint) == '?' && codePoint != U'?')
+            return TPasswordFit::Unstorable;
+        if (codePoint > 0x7E)
+            fit = TPasswordFit::Converted;
+    }
+    return fit;
+}
+
+size_t PasswordBytesKept(int32_t level)
+{
+    return LevelTakesUtf8(level) ? 127 : 32;
 }

@@ -1,8 +1,10 @@
 // The locking road over arbitrary file bytes: load with the empty password,
-// protect at each of the four levels, stamp the modification date, write,
-// and load the written bytes again with the user and with the owner
-// password. Whatever loads must lock, and what was written must load with
-// the same page count and give back every object as it was written.
+// protect at levels 0-3, stamp the modification date, write, and load the
+// written bytes again with the user and with the owner password. Whatever
+// loads must lock, and what was written must load with the same page count
+// and give back every object as it was written. Level 4 differs from level 3
+// only in its password hash, which sees none of the input's bytes and is slow
+// by design, so it would cost runs without reaching more of the input.
 
 #include <algorithm>
 #include <cstddef>

@@ -1,30 +1,58 @@
 #!/bin/sh
-# Installs what is missing, builds everything once with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite; then runs the
-# tests of what davova-lock does on several threads under ThreadSanitizer, and
-# builds the fuzz targets with clang in a build of their own and runs each
-# briefly.
+# Installs what is missing and runs every check CI runs, each in a build of
+# its own (CMakePresets.json names them):
+# - ci: everything built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#   warnings as errors, and the whole test suite; then clang-tidy on every
+#   source file it compiles;
+# - release-check: the Release build a plain configure gives, tests included,
+#   warnings as errors (optimisation brings warnings of its own);
+# - tsan: the tests of what davova-lock does on several threads under
+#   ThreadSanitizer;
+# - fuzz: the fuzz targets built with clang, each run briefly;
+# - package: the Debian package, checked with lintian, installed, and its
+#   davova-lock used to lock the sample;
+# - the source format (clang-format), last, so that a file left unformatted
+#   does not hide the results of the rest.
+# Each step reports how long it took.
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 sh "$here/scripts/setup.sh"
-build="$here/build/ci"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVOVA_SANITIZE=ON >/dev/null
-cmake --build "$build"
+cd "$here"
+step_start=$(date +%s)
+step_done() {
+  now=$(date +%s)
+  echo "test.sh: $1 passed in $((now - step_start)) s"
+  step_start=$now
+}
+
+cmake --preset ci >/dev/null
+cmake --build --preset ci
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 1500
+ctest --preset ci -j "$(nproc)"
+step_done "ci build and tests"
 
-tsan="$here/build/tsan"
-cmake -S "$here" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVOVA_GUI=OFF -DDAVOVA_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$tsan" --target davova-lock test_cli test_engine_security
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$tsan/tests/test_cli"
-TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" "$tsan/tests/test_engine_security"
+sh scripts/tidy.sh build/ci
+step_done "clang-tidy"
 
-fuzz="$here/build/fuzz"
-CC=clang CXX=clang++ cmake -S "$here" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDAVOVA_FUZZ=ON -DDAVOVA_TESTS=OFF -DDAVOVA_GUI=OFF -DDAVOVA_BENCH=OFF >/dev/null
-cmake --build "$fuzz" --target davova_fuzzers
-ctest --test-dir "$fuzz" -L fuzz-smoke --output-on-failure -j "$(nproc)"
+cmake --preset release-check >/dev/null
+cmake --build --preset release-check
+step_done "release build with tests"
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" build/tsan/tests/test_cli
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" build/tsan/tests/test_engine_security
+step_done "ThreadSanitizer tests"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+ctest --preset fuzz -j "$(nproc)"
+step_done "fuzz smoke runs"
+
+sh scripts/check-package.sh
+step_done "Debian package"
+
+sh scripts/format.sh --check
+step_done "format check"

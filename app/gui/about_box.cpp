@@ -23,7 +23,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
 
     LabelProduct = new QLabel(QStringLiteral("QorvelPDF"), this);
     LabelProduct->setObjectName(QStringLiteral("TitleLabel"));
-    LabelVersion = new QLabel(QStringLiteral("Davova v1.0.1"), this);
+    LabelVersion = new QLabel(QStringLiteral("Davova v" DAVOVA_VERSION), this);
     LabelVersion->setObjectName(QStringLiteral("SubtitleLabel"));
     auto* blurb = new QLabel(QStringLiteral("Password-protects PDF files in batches."), this);
     blurb->setObjectName(QStringLiteral("NoteLabel"));

@@ -13,6 +13,7 @@ int TLockListModel::Add(TLockEntry entry)
 {
     beginInsertRows(QModelIndex(), FList.Count(), FList.Count());
     int index = FList.Add(std::move(entry));
+    FStatusNotes.emplace_back();
     endInsertRows();
     return index;
 }
@@ -22,6 +23,7 @@ int TLockListModel::Remove(int index)
     beginRemoveRows(QModelIndex(), index, index);
     FList.Select(index);
     FList.Remove(index);
+    FStatusNotes.erase(FStatusNotes.begin() + index);
     endRemoveRows();
     return FList.SelectedIndex();
 }
@@ -30,6 +32,7 @@ void TLockListModel::Clear()
 {
     beginResetModel();
     FList.Clear();
+    FStatusNotes.clear();
     endResetModel();
 }
 
@@ -41,9 +44,10 @@ void TLockListModel::SetPasswords(int index, const std::u16string& userPassword,
     RowChanged(index);
 }
 
-void TLockListModel::SetStatus(int index, const std::u16string& status)
+void TLockListModel::SetStatus(int index, const std::u16string& status, const std::u16string& note)
 {
     FList.Entry(index).Status = status;
+    FStatusNotes.at(static_cast<size_t>(index)) = note;
     RowChanged(index);
 }
 
@@ -72,6 +76,8 @@ QVariant TLockListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdU16String(ColumnText(entry, column));
     case Qt::ToolTipRole:
+        if (column == TLockColumn::Status && !FStatusNotes[static_cast<size_t>(index.row())].empty())
+            return QString::fromStdU16String(FStatusNotes[static_cast<size_t>(index.row())]);
         return column == TLockColumn::Path ? QString::fromStdU16String(entry.Path) : QVariant();
     case Qt::DecorationRole:
         if (column != TLockColumn::PdfName)

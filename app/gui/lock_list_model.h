@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <QAbstractTableModel>
 
@@ -24,7 +25,9 @@ public:
     int Remove(int index);
     void Clear();
     void SetPasswords(int index, const std::u16string& userPassword, const std::u16string& ownerPassword);
-    void SetStatus(int index, const std::u16string& status);
+    // Sets the status; note, when not empty, says why (the status cell's
+    // tooltip) until the status changes again.
+    void SetStatus(int index, const std::u16string& status, const std::u16string& note = {});
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -36,6 +39,8 @@ private:
     void RowChanged(int index);
 
     TLockList FList;
+    // The note of each row's status, row for row with FList.
+    std::vector<std::u16string> FStatusNotes;
 };
 
 // The widths of the six columns, in pixels at the default font.

@@ -57,7 +57,7 @@ TForm1::TForm1(TSettingsStore& store, TPDFEngineFactory createEngine, bool start
       FStartedWithArgument(startedWithArgument)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("QorvelPDF Davova 1.0.1"));
+    setWindowTitle(QStringLiteral("QorvelPDF Davova " DAVOVA_VERSION));
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);

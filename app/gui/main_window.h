@@ -5,6 +5,7 @@
 
 #include "app/gui/engine_worker.h"
 #include "app/gui/lock_list_model.h"
+#include "app/output_sync.h"
 #include "engine/engine_interface.h"
 
 class QAction;
@@ -35,6 +36,8 @@ public:
     // The about box and the settings dialog, created after this window.
     void SetForms(TForm4* aboutBox, TForm5* settingsDialog);
     TLockListModel& LockList() { return FLockList; }
+    // How a locking run puts its outputs on disk (SyncFileSystemOf unless set).
+    void SetOutputSync(TOutputSync sync) { FOutputSync = std::move(sync); }
 
     QPushButton* BitBtnAddFile;
     QPushButton* BitBtnRemove;
@@ -127,6 +130,7 @@ private:
 
     TSettingsStore& FStore;
     TPDFEngineFactory FCreateEngine;
+    TOutputSync FOutputSync = SyncFileSystemOf;
     bool FStartedWithArgument;
     TLockListModel FLockList;
     TEngineWorker FWorker;

@@ -94,7 +94,7 @@ void TForm1::AddCheckedFile(const QString& path)
     }
     TDefaultPasswords passwords = ReadDefaultPasswords(FStore);
     FLockList.Add({FileNamePart(path16), passwords.User, passwords.Owner,
-                   QString::number(check.Pages).toStdU16String(), path16, STATUS_READY});
+                   QString::number(check.Pages).toStdU16String(), path16, STATUS_READY, check.Signed});
 }
 
 void TForm1::BitBtnRemoveClick()

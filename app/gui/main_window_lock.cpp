@@ -20,6 +20,7 @@ void TForm1::EncryptPDF()
     TBusyScope busy(*this);
     TWindowReporter reporter(*this);
     TLockJob job(FLockList.List(), EditSavePath->text().toStdU16String(), EditFname->text().toStdU16String());
+    job.SetOutputSync(FOutputSync);
     if (!job.Start(FStore, reporter))
         return;
     // Each file's engine work runs on the worker; the reporting stays here,
@@ -32,5 +33,7 @@ void TForm1::EncryptPDF()
         if (FCloseRequested)
             return;
     }
+    // The flush may take a while: the window stays responsive meanwhile.
+    FWorker.Run<bool>([&job] { return job.SyncOutputs(); });
     job.Finish(reporter);
 }

@@ -10,6 +10,7 @@ TPdfFileCheck CheckPdfFile(const TPDFEngineFactory& createEngine, const std::u16
         return check;
     check.Accepted = true;
     check.Pages = engine->CountPages();
+    check.Signed = engine->IsSigned() == 1;
     engine->DiscardDocument(engine->CurrentDocument());
     return check;
 }

@@ -62,3 +62,11 @@ void TWindowReporter::ProcessEvents()
 {
     QCoreApplication::processEvents();
 }
+
+void TWindowReporter::EntryFinished(int index, const TLockEntryResult& result)
+{
+    if (result.FailedStep == TLockStep::Clash) {
+        const std::u16string& status = FForm.LockList().Entry(index).Status;
+        FForm.LockList().SetStatus(index, status, DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    }
+}

@@ -20,6 +20,8 @@ public:
     TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption, TMessageIcon icon,
                                TMessageButtons buttons) override;
     void ProcessEvents() override;
+    // A file not written because of a clash says why in its status tooltip.
+    void EntryFinished(int index, const TLockEntryResult& result) override;
 
 private:
     TForm1& FForm;

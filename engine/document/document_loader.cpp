@@ -36,6 +36,7 @@ void AdviseHugePages(std::string& bytes) {
   const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
   const std::uintptr_t last = (begin + bytes.capacity()) & ~(HugePage - 1);
   if (last > first) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): madvise wants the page-aligned address itself.
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   }
 }

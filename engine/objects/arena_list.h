@@ -14,6 +14,8 @@
 // the entry lists of arrays and dictionaries. It owns nothing the arena does
 // not free in bulk, so an object holding one needs no destructor call; a
 // list dropped early gives its storage back with Free.
+// The items are Ts, pointers in some lists, and sizeof(T) is their size.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 template <class T>
 class TPDFArenaList {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -121,3 +123,4 @@ class TPDFArenaList {
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
 };
+// NOLINTEND(bugprone-sizeof-expression)

@@ -66,6 +66,7 @@ bool UsesHeap(const std::string& bytes) {
   const char* data = bytes.data();
   const char* self = reinterpret_cast<const char*>(&bytes);
   const std::less<const char*> before;
+  // NOLINTNEXTLINE(bugprone-sizeof-container): the extent of the string object itself.
   return before(data, self) || !before(data, self + sizeof bytes);
 }
 

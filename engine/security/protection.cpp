@@ -10,6 +10,7 @@
 
 #include "engine/document/pdf_document.h"
 #include "engine/security/crypto_primitives.h"
+#include "engine/security/opening.h"
 #include "engine/security/random_source.h"
 
 namespace {
@@ -82,7 +83,8 @@ std::string LocalDateTimeText()
     const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
     std::tm local{};
     localtime_r(&seconds, &local);
-    const double localSeconds = static_cast<double>(seconds + local.tm_gmtoff) + (micros % 1000000) / 1e6;
+    const double fraction = static_cast<double>(micros % 1000000) / 1e6;
+    const double localSeconds = static_cast<double>(seconds + local.tm_gmtoff) + fraction;
     const double days = localSeconds / 86400.0 + 25569.0;
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, days, std::chars_format::general, 15);
@@ -180,7 +182,7 @@ TPDFDictionary* BuildEncryptionDictionary(TPDFDocument& document, int level)
     }
     dict->SetValue("O", store.NewString(document.OValue, FormHex));
     dict->SetValue("U", store.NewString(document.UValue, FormHex));
-    if (level == 3) {
+    if (level >= 3) {
         dict->SetValue("OE", store.NewString(document.OEValue, FormHex));
         dict->SetValue("UE", store.NewString(document.UEValue, FormHex));
         dict->SetValue("Perms", store.NewString(document.PermsValue, FormHex));
@@ -195,7 +197,7 @@ void SetHandlerFields(TPDFDocument& document, int level)
     static constexpr struct {
         std::int32_t Version, Revision, KeyLength;
         std::uint8_t CryptMethod;
-    } Levels[] = {{1, 2, 40, 0}, {2, 3, 128, 0}, {4, 4, 128, 1}, {5, 5, 256, 2}};
+    } Levels[] = {{1, 2, 40, 0}, {2, 3, 128, 0}, {4, 4, 128, 1}, {5, 5, 256, 2}, {5, 6, 256, 2}};
     document.HandlerVersion = Levels[level].Version;
     document.Revision = Levels[level].Revision;
     document.KeyLength = Levels[level].KeyLength;
@@ -245,7 +247,7 @@ bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword, const
     ComputePermissionValue(document);
     // Every encrypted file needs an ID; at AES-256 it does not enter the keys,
     // so it is made after them and the keys' random draws keep their order.
-    if (level == 3) {
+    if (level >= 3) {
         ComputeAes256Keys(document);
         EnsureDocumentID(document);
     } else {
@@ -309,19 +311,24 @@ void ComputeStandardKeys(TPDFDocument& document)
 
 void ComputeAes256Keys(TPDFDocument& document)
 {
+    // Revision 5 hashes once with SHA-256; revision 6 iterates on purpose, so
+    // that every password guess costs far more.
+    const auto hash = [&document](const std::string& password, const std::string& salt, const std::string& extra) {
+        return document.Revision == 6 ? ComputeR6Hash(password, salt, extra) : Sha256Bytes(password + salt + extra);
+    };
     const std::string zeroIv(16, '\0');
     document.FileKey = RandomBlock32();
     const std::string userSalts = RandomBlock16();
     const std::string user = document.UserPassword.substr(0, 127);
-    document.UValue = Sha256Bytes(user + userSalts.substr(0, 8)) + userSalts;
-    document.UEValue = AesCbcEncryptRaw(Sha256Bytes(user + userSalts.substr(8, 8)), zeroIv, document.FileKey);
+    document.UValue = hash(user, userSalts.substr(0, 8), "") + userSalts;
+    document.UEValue = AesCbcEncryptRaw(hash(user, userSalts.substr(8, 8), ""), zeroIv, document.FileKey);
     const std::string ownerSalts = RandomBlock16();
     // Without an owner password of its own the file is opened as owner with
     // the user password; an empty one would let anybody in as owner.
     const std::string& ownerSource = document.OwnerPassword.empty() ? document.UserPassword : document.OwnerPassword;
     const std::string owner = ownerSource.substr(0, 127);
-    document.OValue = Sha256Bytes(owner + ownerSalts.substr(0, 8) + document.UValue) + ownerSalts;
-    document.OEValue = AesCbcEncryptRaw(Sha256Bytes(owner + ownerSalts.substr(8, 8) + document.UValue), zeroIv,
+    document.OValue = hash(owner, ownerSalts.substr(0, 8), document.UValue) + ownerSalts;
+    document.OEValue = AesCbcEncryptRaw(hash(owner, ownerSalts.substr(8, 8), document.UValue), zeroIv,
                                         document.FileKey);
     std::string perms = PermissionBytes(document.PValue) + "\xFF\xFF\xFF\xFF" + "Tadb";
     for (int i = 0; i < 4; ++i)

@@ -275,7 +275,7 @@ bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream) {
 
 bool WriteToFile(TPDFDocument& document, const std::u16string& fileName) {
   try {
-    TReplacementFile file(fileName);
+    TReplacementFile file(fileName, document.FileName);
     return WriteToStream(document, file.Stream()) && file.Commit();
   } catch (const std::exception&) {
     return false;

@@ -7,13 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
+#include "engine/writer/temporary_files.h"
 
 namespace {
 
@@ -24,17 +24,6 @@ std::optional<std::string> NativePath(const std::u16string& name) {
   std::string path = TextToUtf8(name);
   if (path.empty() || path.find('\0') != std::string::npos || Utf8ToText(path) != name) {
     return std::nullopt;
-  }
-  return path;
-}
-
-// Where the new file must end up: the file a symbolic link names, so that
-// replacing a linked file keeps the link.
-std::string ResolvedTarget(const std::string& path) {
-  char resolved[PATH_MAX];
-  struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && realpath(path.c_str(), resolved)) {
-    return resolved;
   }
   return path;
 }
@@ -57,12 +46,33 @@ std::string UniqueSuffix() {
   return text;
 }
 
-// Creates a file of a name nobody uses yet; -1 when none can be made.
-int CreateUnique(const std::string& folder, std::string& path) {
+// The permission bits the new file may have at most: those of modeSource,
+// so that a locked copy of a private file stays private; owner-only when
+// modeSource is given but cannot be read.
+mode_t PermissionLimit(const std::u16string& modeSource) {
+  if (modeSource.empty()) {
+    return 07777;
+  }
+  const std::optional<std::string> path = NativePath(modeSource);
+  struct stat source {};
+  if (!path || stat(path->c_str(), &source) != 0) {
+    return 0600;
+  }
+  return source.st_mode & 0777;
+}
+
+// Creates a file of a name nobody uses yet (mode as open takes it, so the
+// umask applies); -1 when none can be made.
+int CreateUnique(const std::string& folder, mode_t mode, std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = folder + "/.davova-" + UniqueSuffix() + ".tmp";
-    const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle >= 0 || errno != EEXIST) {
+    TemporaryFileStarting(path);
+    const int handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const bool taken = handle < 0 && errno == EEXIST;
+    if (handle < 0) {
+      TemporaryFileGone(path, false);
+    }
+    if (!taken) {
       return handle;
     }
   }
@@ -71,21 +81,26 @@ int CreateUnique(const std::string& folder, std::string& path) {
 
 }  // namespace
 
-TReplacementFile::TReplacementFile(const std::u16string& target) {
+TReplacementFile::TReplacementFile(const std::u16string& target, const std::u16string& modeSource) {
   const std::optional<std::string> path = NativePath(target);
   if (!path) {
     throw EFCreateError();
   }
-  targetPath_ = ResolvedTarget(*path);
-  handle_ = CreateUnique(FolderOf(targetPath_), temporaryPath_);
+  targetPath_ = *path;
+  const mode_t limit = PermissionLimit(modeSource);
+  handle_ = CreateUnique(FolderOf(targetPath_), 0666 & limit, temporaryPath_);
   if (handle_ < 0) {
     throw EFCreateError();
   }
   stream_ = std::make_unique<DErezaZOZWideFileStream>(handle_);
+  // lstat: a symbolic link is itself the entry replaced; the file it names
+  // is neither written nor consulted.
   struct stat existing {};
-  if (stat(targetPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    fchmod(handle_, existing.st_mode & 07777);
-    replacesFile_ = true;
+  if (lstat(targetPath_.c_str(), &existing) == 0) {
+    if (S_ISREG(existing.st_mode)) {
+      fchmod(handle_, existing.st_mode & limit);
+    }
+    replacesFile_ = S_ISREG(existing.st_mode) || S_ISLNK(existing.st_mode);
   }
 }
 
@@ -93,6 +108,7 @@ TReplacementFile::~TReplacementFile() {
   stream_.reset();
   if (!temporaryPath_.empty()) {
     unlink(temporaryPath_.c_str());
+    TemporaryFileGone(temporaryPath_, false);
   }
 }
 
@@ -103,6 +119,7 @@ bool TReplacementFile::Commit() {
   if (!flushed || !closed || rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
     return false;
   }
+  TemporaryFileGone(temporaryPath_, true);
   temporaryPath_.clear();
   if (!replacesFile_) {
     return true;

@@ -11,14 +11,20 @@ class DErezaZOZWideFileStream;
 // it replaces an existing file, Commit first flushes it to disk, so that a
 // crash leaves the old file or the new one, never a damaged one; a new file
 // is not flushed (nothing existing is at stake, and a flush per file would
-// dominate the time of a batch of small files). A target that is a symbolic
-// link is replaced where the link points, and an existing target's
-// permission bits are kept. Until then the target is untouched; a file that
-// is never committed is removed when this object goes away.
+// dominate the time of a batch of small files: callers flush the file
+// system once at the end). A target that is a symbolic link is itself
+// replaced by the new file: the file it points to is never written, so a
+// link planted in an output folder cannot redirect the write. The new
+// file's permission bits are never wider than modeSource's (the file it is
+// made from) nor, when it replaces a regular file, than that file's; the
+// umask applies. Until then the target is untouched; a file that is never
+// committed is removed when this object goes away. Every temporary file is
+// announced to the temporary-file watcher (temporary_files.h).
 class TReplacementFile {
  public:
   // Creates the temporary file; raises EFCreateError when it cannot be made.
-  explicit TReplacementFile(const std::u16string& target);
+  // An empty modeSource sets no limit beyond the umask.
+  explicit TReplacementFile(const std::u16string& target, const std::u16string& modeSource = {});
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;

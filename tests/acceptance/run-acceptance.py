@@ -2,7 +2,7 @@
 """Locks every file of the shared acceptance corpus with davova-lock and checks
 the results with independent PDF readers.
 
-Files expected to lock (lock_ok, tolerate_damage) are locked at each of the four
+Files expected to lock (lock_ok, tolerate_damage) are locked at each of the five
 levels with a user and an owner password and a permission mix that changes from
 run to run, plus once more with an empty user password, and every locked file
 is handed to check-locked together with the manifest's check_against file.
@@ -145,9 +145,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for index, row in enumerate(rows):
             if row["expected"] in ("lock_ok", "tolerate_damage"):
-                for level in range(4):
+                for level in range(5):
                     cases.append(pool.submit(run_lock_case, args, row, index, level, False))
-                cases.append(pool.submit(run_lock_case, args, row, index, index % 4, True))
+                cases.append(pool.submit(run_lock_case, args, row, index, index % 5, True))
             elif row["expected"] in REFUSAL_REASONS:
                 cases.append(pool.submit(run_refusal_case, args, row))
         failures = []

@@ -16,6 +16,7 @@ struct TFakeDocument {
     int32_t Protection = 0;             // IsProtected of the loaded document
     int32_t Pages = 1;
     int32_t SaveResult = 1;
+    int32_t Signed = 0; // IsSigned of the loaded document
 };
 
 inline std::string Narrow(const std::u16string& text)
@@ -90,6 +91,11 @@ public:
     {
         Log("IsProtected");
         return Selected().Protection;
+    }
+    int32_t IsSigned() override
+    {
+        Log("IsSigned");
+        return Selected().Signed;
     }
     int32_t CountPages() override
     {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/unprivileged.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
@@ -49,9 +50,10 @@ const std::u16string AwkwardValues[] = {
     u"@ByteArray(x)",
     u"@Invalid()",
     u"line\nbreak\r\n",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one value, split to end each \x escape.
     u"\x01" u"1\x1F" u"f",
     u"bell\a\b\f\v",
-    u"zero\0" u"7 inside",
+    std::u16string(u"zero\0" u"7 inside", 13),
     u"x\\\n",
     u"'single' ?",
     u"%41 %U0041",
@@ -227,13 +229,31 @@ TEST(IniSettingsStore, FilesThatDoNotOpen)
     missingFolder.Write(u"a", u"1");
     missingFolder.Close();
     EXPECT_EQ(ReadFile(Path(folder, "new/folder/QorvelPdfLock.ini")), "[General]\na=1\n");
+}
 
-    if (geteuid() != 0) {
-        const std::string readOnly = Path(folder, "read-only.ini");
-        WriteFile(readOnly, "a=1\n");
-        chmod(readOnly.c_str(), 0444);
-        EXPECT_FALSE(TIniSettingsStore(readOnly).Open());
-    }
+// The values of a file that can be read but not written are the user's:
+// they are read, and the file stays as it is even where its folder would
+// let it be replaced. A file that cannot be read does not open.
+TEST(IniSettingsStore, ReadOnlyFileIsReadAndUnreadableFileDoesNotOpen)
+{
+    QTemporaryDir folder;
+    chmod(folder.path().toLocal8Bit().constData(), 0777);
+    const std::string readOnly = Path(folder, "read-only.ini");
+    WriteFile(readOnly, "[General]\nComboLevel=3\n");
+    chmod(readOnly.c_str(), 0444);
+    const std::string unreadable = Path(folder, "unreadable.ini");
+    WriteFile(unreadable, "ComboLevel=3\n");
+    chmod(unreadable.c_str(), 0);
+
+    const std::string seen = RunUnprivileged([&] {
+        TIniSettingsStore store(readOnly);
+        std::string result = store.Open() ? "open " + TextToUtf8(store.Read(u"ComboLevel")) : "not open";
+        store.Write(u"ComboLevel", u"0");
+        store.Close();
+        return result + (TIniSettingsStore(unreadable).Open() ? ", unreadable open" : ", unreadable not open");
+    });
+    EXPECT_EQ(seen, "open 3, unreadable not open");
+    EXPECT_EQ(ReadFile(readOnly), "[General]\nComboLevel=3\n");
 }
 
 TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)
@@ -252,6 +272,23 @@ TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)
     EXPECT_EQ(ReadFile(path), "a=2\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()), {}), 1)
         << "no temporary file left behind";
+}
+
+// The settings hold the default passwords in clear: a new file is private
+// whatever the umask lets through.
+TEST(IniSettingsStore, NewFileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir folder;
+    const std::string path = Path(folder, "new.ini");
+    const mode_t previousMask = umask(022);
+    TIniSettingsStore store(path);
+    ASSERT_TRUE(store.Open());
+    store.Write(u"UserPassword", u"secret");
+    store.Close();
+    umask(previousMask);
+    struct stat created {};
+    ASSERT_EQ(stat(path.c_str(), &created), 0);
+    EXPECT_EQ(created.st_mode & 07777, 0600u);
 }
 
 // The file the desktop program's settings store uses outside Windows.

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/fake_engine.h"
+#include "app/unprivileged.h"
 #include "app/qsettings_store.h"
 #include "app/settings_mapping.h"
 
@@ -82,6 +85,34 @@ TEST_F(QSettingsStoreTest, LocationThatCannotBeCreatedDoesNotOpen)
     TQSettingsStore store;
     EXPECT_FALSE(store.Open());
     EXPECT_EQ(ApplySettingsDefaults(store), std::nullopt);
+}
+
+// The values of a file that can be read but not written are the ones the
+// user set, and the ones a run must use; the file stays as it is. A file
+// that cannot be read at all does not open.
+TEST_F(QSettingsStoreTest, ReadOnlyFileIsReadAndUnreadableFileDoesNotOpen)
+{
+    chmod(FFolder.path().toLocal8Bit().constData(), 0777);
+    QFile ini(IniPath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[General]\nComboLevel=3\nCopy=Yes\n");
+    ini.close();
+    const auto opened = [] {
+        TQSettingsStore store;
+        if (!store.Open())
+            return std::string("not open");
+        const std::string values = Narrow(store.Read(u"ComboLevel")) + " " + Narrow(store.Read(u"Copy"));
+        store.Write(u"ComboLevel", u"0");
+        store.Close();
+        return "open " + values;
+    };
+    chmod(IniPath().toLocal8Bit().constData(), 0444);
+    EXPECT_EQ(RunUnprivileged(opened), "open 3 Yes");
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), QByteArray("[General]\nComboLevel=3\nCopy=Yes\n"));
+    ini.close();
+    chmod(IniPath().toLocal8Bit().constData(), 0);
+    EXPECT_EQ(RunUnprivileged(opened), "not open");
 }
 
 } // namespace

@@ -11,8 +11,12 @@ inline const char* StepName(TLockStep step)
     switch (step) {
     case TLockStep::None:
         return "none";
+    case TLockStep::Clash:
+        return "clash";
     case TLockStep::Load:
         return "load";
+    case TLockStep::Signed:
+        return "signed";
     case TLockStep::Protect:
         return "protect";
     case TLockStep::Save:
@@ -42,6 +46,8 @@ class TRecordingReporter : public TLockReporter {
 public:
     std::vector<std::string> Events;
     std::vector<TLockEntryResult> Results;
+    // The answer to every yes-or-no question.
+    TMessageResult Answer = TMessageResult::Yes;
 
     void FocusList() override { Events.push_back("focus"); }
     void SelectEntry(int index) override { Events.push_back("select " + std::to_string(index)); }
@@ -58,7 +64,7 @@ public:
     {
         Events.push_back("message " + Narrow(text) + "|" + Narrow(caption) + "|" + IconName(icon) + "|" +
                          (buttons == TMessageButtons::Ok ? "ok" : "yes-no"));
-        return buttons == TMessageButtons::Ok ? TMessageResult::Ok : TMessageResult::Yes;
+        return buttons == TMessageButtons::Ok ? TMessageResult::Ok : Answer;
     }
     void ProcessEvents() override { Events.push_back("events"); }
     void EntryFinished(int index, const TLockEntryResult& result) override

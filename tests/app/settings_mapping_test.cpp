@@ -68,6 +68,7 @@ TEST(SettingsDefaults, StatusTextNamesTheStoredLevel)
         {u"1", u"Encryption Method: Acrobat 5.0 and later (128 bit-RC4)"},
         {u"2", u"Encryption Method: Acrobat 7.0 and later (128 bit-AES)"},
         {u"3", u"Encryption Method: Acrobat 9.0 and later (256 bit-AES)"},
+        {u"4", u"Encryption Method: Acrobat X and later (256 bit-AES)"},
         // Unreadable levels show as the dialog shows them: the default.
         {u"7", u"Encryption Method: Acrobat 7.0 and later (128 bit-AES)"},
         {u"x", u"Encryption Method: Acrobat 7.0 and later (128 bit-AES)"},
@@ -196,7 +197,7 @@ TEST(SettingsDialogMapping, UnreadablePositionsOpenAtTheirDefaults)
         int Level, Print, Change;
     };
     const TCase cases[] = {
-        {u"1", 1, 1, 1},  {u"3", 3, 0, 3},  {u"4", 2, 0, 4},   {u"5", 2, 0, 0},
+        {u"1", 1, 1, 1},  {u"3", 3, 0, 3},  {u"4", 4, 0, 4},   {u"5", 2, 0, 0},
         {u"-1", 2, 0, 0}, {u"x", 2, 0, 0},  {u"", 2, 0, 0},    {u"2.5", 2, 0, 0},
     };
     for (const TCase& test : cases) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "engine/document/pdf_document.h"
 #include "engine/document/pdf_fixture.h"
+#include "engine/document/signed_fixture.h"
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
 
@@ -124,7 +126,7 @@ TEST_F(DavovaLockTest, LocksIntoTheCurrentFolderWithTheDefaultSuffix) {
     TOpened locked(Work() / "sample-Locked.pdf", password);
     ASSERT_TRUE(locked.Loaded);
     EXPECT_EQ(locked.Engine.IsProtected(), 1);
-    EXPECT_EQ(locked.Document().Revision, 4) << "level 2 by default: AES-128";
+    EXPECT_EQ(locked.Document().Revision, 6) << "level 4 by default: AES-256 revision 6";
   }
   EXPECT_FALSE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded);
   EXPECT_FALSE(fs::exists(SettingsFile())) << "the user's settings are not touched";
@@ -140,6 +142,7 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder) {
   const std::vector<std::string> expected = {
       R"({"file":"missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
       R"({"file":"sample.pdf","status":"Locked!","output":"./sample-Locked.pdf","pages":1,"code":0,"reason":null})",
+      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
       R"({"file":"text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
       R"("reason":"not a PDF or damaged beyond repair"})",
       R"({"file":"needs-password.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
@@ -163,7 +166,13 @@ TEST_F(DavovaLockTest, UsageErrorsWriteNothing) {
   const Case cases[] = {
       {{}, "no FILE given"},
       {{"--user", "u", "--bogus", "sample.pdf"}, "unknown option --bogus"},
-      {{"--user", "u", "--level", "4", "sample.pdf"}, "--level takes 0, 1, 2 or 3"},
+      {{"--user", "u", "--level", "5", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
+      {{"--user", "u", "--level", "aes", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
+      {{"--user", "u", "--level", "04", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
+      // PDFDocEncoding has no Cyrillic: the password would become "??????".
+      {{"--level", "2", "--user", "\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82", "sample.pdf"},
+       "choose level 4 (aes-256)"},
+      {{"--level", "rc4-40", "--user", "u", "--owner", "\xE5\xAF\x86", "sample.pdf"}, "choose level 4 (aes-256)"},
       {{"--user", "u", "--print", "medium", "sample.pdf"}, "--print takes"},
       {{"--user", "u", "--change", "some", "sample.pdf"}, "--change takes"},
       {{"--user", "u", "--copy=yes", "sample.pdf"}, "--copy takes no value"},
@@ -219,6 +228,69 @@ TEST_F(DavovaLockTest, PermissionOptions) {
   }
 }
 
+// Every level by number and by name, and what the run says about it and
+// its passwords on stderr.
+TEST_F(DavovaLockTest, LevelsByNumberOrNameWithTheirWarnings) {
+  const std::string eAcute = "caf\xC3\xA9";
+  const std::string long40(40, 'p');
+  const std::string long130(130, 'p');
+  struct Case {
+    std::vector<std::string> Level;
+    std::string User;
+    std::u16string OpenWith;
+    std::int32_t Revision;
+    std::vector<std::string> Warnings;  // parts of stderr, in order; empty: stderr is empty
+  };
+  const Case cases[] = {
+      {{"--level", "0"}, "u", u"u", 2, {"warning: level 0 uses RC4", "readers older than 2005"}},
+      {{"--level", "rc4-40"}, "u", u"u", 2, {"warning: level 0 uses RC4"}},
+      {{"--level", "rc4-128"}, "u", u"u", 3, {"warning: level 1 uses RC4", "readers older than 2005"}},
+      {{"--level", "aes-128"}, "u", u"u", 4, {}},
+      {{"--level", "aes-256-r5"}, "u", u"u", 5, {}},
+      {{"--level", "aes-256"}, "u", u"u", 6, {}},
+      {{"--level=4"}, "u", u"u", 6, {}},
+      {{}, "u", u"u", 6, {}},
+      {{"--level", "2"}, eAcute, u"caf\u00E9", 4, {"warning: a password has characters beyond ASCII", "Level 4 (aes-256)"}},
+      {{"--level", "1"}, eAcute, u"caf\u00E9", 3, {"beyond ASCII", "uses RC4"}},
+      {{"--level", "4"}, eAcute, u"caf\u00E9", 6, {}},
+      {{"--level", "2"}, long40, Utf8ToText(long40), 4, {"note: a password is longer than the 32 bytes", "still works"}},
+      {{"--level", "3"}, long40, Utf8ToText(long40), 5, {}},
+      {{"--level", "4"}, long130, Utf8ToText(long130), 6, {"longer than the 127 bytes level 4 keeps"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.Level;
+    arguments.insert(arguments.end(), {"--user", c.User, "--owner", "o", "sample.pdf"});
+    const std::string name = (c.Level.empty() ? "default" : c.Level.back()) + " " + c.User;
+    const TRun run = Lock(arguments);
+    ASSERT_EQ(run.Status, 0) << name << run.Err;
+    size_t at = 0;
+    for (const std::string& warning : c.Warnings) {
+      at = run.Err.find(warning, at);
+      EXPECT_NE(at, std::string::npos) << name << ": " << warning << " in " << run.Err;
+    }
+    if (c.Warnings.empty()) {
+      EXPECT_EQ(run.Err, "") << name;
+    }
+    TOpened locked(Work() / "sample-Locked.pdf", c.OpenWith);
+    ASSERT_TRUE(locked.Loaded) << name;
+    EXPECT_EQ(locked.Document().Revision, c.Revision) << name;
+  }
+}
+
+// A level-2 file locked with "e acute" opens in qpdf with the same typed
+// password: it stores PDFDocEncoding, which qpdf converts typed passwords to.
+TEST_F(DavovaLockTest, PdfDocEncodingPasswordOpensInQpdf) {
+  if (std::system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const TRun run = Lock({"--level", "2", "--user", "caf\xC3\xA9", "--owner", "o", "sample.pdf"});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  const std::string check = "qpdf --check --password='caf\xC3\xA9' '" + (Work() / "sample-Locked.pdf").string() +
+                            "' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0);
+  const std::string wrong = "qpdf --check --password='cafe' '" + (Work() / "sample-Locked.pdf").string() +
+                            "' > /dev/null 2>&1";
+  EXPECT_NE(std::system(wrong.c_str()), 0);
+}
+
 TEST_F(DavovaLockTest, PasswordsFromFilesAndStandardInput) {
   Put(Work() / "owner.txt", "file-owner\nignored second line\n");
   const TRun run = Lock({"--user-file", "-", "--owner-file", "owner.txt", "sample.pdf"}, "typed user\r\nmore\n");
@@ -227,6 +299,53 @@ TEST_F(DavovaLockTest, PasswordsFromFilesAndStandardInput) {
   TOpened owner(Work() / "sample-Locked.pdf", u"file-owner");
   ASSERT_TRUE(owner.Loaded);
   EXPECT_TRUE(owner.Document().OwnerAuthenticated);
+}
+
+// A password file that gives no password would lock with an empty one,
+// which opens the file without a word: that is a usage error, not a choice.
+TEST_F(DavovaLockTest, PasswordFileWithoutAPasswordIsAUsageError) {
+  struct Case {
+    const char* Content;
+    std::vector<std::string> Arguments;
+    const char* Input;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"", {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"}, "", "the password file pw.txt holds no password"},
+      {"\n", {"--user", "u", "--owner-file", "pw.txt", "sample.pdf"}, "", "the password file pw.txt holds no password"},
+      {"\r\nsecond line\n", {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"}, "",
+       "the password file pw.txt holds no password"},
+      {"", {"--owner", "o", "--user-file", "-", "sample.pdf"}, "", "standard input holds no password"},
+      {"", {"--user", "u", "--owner-file", "-", "sample.pdf"}, "\n", "standard input holds no password"},
+  };
+  for (const Case& c : cases) {
+    Put(Work() / "pw.txt", c.Content);
+    const TRun run = Lock(c.Arguments, c.Input);
+    EXPECT_EQ(run.Status, 2) << c.Message;
+    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"pw.txt", "sample.pdf"})) << c.Message;
+  }
+  const TRun typed = Lock({"--user", "", "--owner", "o", "sample.pdf"});
+  ASSERT_EQ(typed.Status, 0) << typed.Err;
+  EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded) << "an empty password typed on purpose";
+}
+
+// Locking invalidates a file's digital signatures, so a signed file fails
+// unless the user allows that; the other files lock either way.
+TEST_F(DavovaLockTest, SignedFilesFailUnlessAllowed) {
+  Put(Work() / "signed.pdf", SignedFixtureBytes());
+  TRun run = Lock({"--user", "u", "signed.pdf", "sample.pdf"});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Failed! signed.pdf: digitally signed: locking would invalidate its signatures "
+            "(--allow-signed locks it anyway)\n"
+            "Locked! sample.pdf -> ./sample-Locked.pdf\n");
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"sample-Locked.pdf", "sample.pdf", "signed.pdf"}));
+
+  run = Lock({"--user", "u", "--allow-signed", "signed.pdf"});
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "Locked! signed.pdf -> ./signed-Locked.pdf\n");
+  EXPECT_TRUE(TOpened(Work() / "signed-Locked.pdf", u"u").Loaded);
 }
 
 TEST_F(DavovaLockTest, OutputFolderAndSuffix) {
@@ -257,9 +376,17 @@ TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile) {
 }
 
 // With an empty suffix into its own folder a file is replaced by its locked
-// version.
+// version only when --in-place asks for it.
 TEST_F(DavovaLockTest, LockingAFileIntoItself) {
-  const TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
+  const std::string original = Read(Work() / "sample.pdf");
+  TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
+  EXPECT_EQ(run.Status, 1) << run.Err;
+  EXPECT_EQ(run.Out,
+            "Failed! sample.pdf: not written: its output ./sample.pdf would replace the file itself "
+            "(give --in-place to allow it)\n");
+  EXPECT_EQ(Read(Work() / "sample.pdf"), original);
+
+  run = Lock({"--user", "u", "--suffix", "", "--output", ".", "--in-place", "sample.pdf"});
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
   EXPECT_FALSE(TOpened(Work() / "sample.pdf", u"").Loaded);
@@ -299,7 +426,7 @@ TEST_F(DavovaLockSettingsTest, FromSettings) {
   ASSERT_EQ(run.Status, 0) << run.Err;
   TOpened defaults(Work() / "sample-y.pdf", u"u");
   ASSERT_TRUE(defaults.Loaded);
-  EXPECT_EQ(defaults.Document().Revision, 4);
+  EXPECT_EQ(defaults.Document().Revision, 6) << "the command line's own default, level 4";
   EXPECT_EQ(Read(SettingsFile()), stored);
 }
 
@@ -319,7 +446,7 @@ TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed) {
   run = Lock({"--from-settings", "--json", "--user", "u", "--suffix", "-z", "sample.pdf"});
   EXPECT_EQ(run.Status, 1);
   EXPECT_EQ(run.Out, R"j({"file":"sample.pdf","status":"Failed!","output":null,"pages":1,"code":101,)j"
-                     R"j("reason":"encryption level not supported (0 to 3)"})j"
+                     R"j("reason":"encryption level not supported (0 to 4)"})j"
                      "\n");
   EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
 }

@@ -1,10 +1,12 @@
 // The locker's command run in-process, with engines that count how often
 // each file is loaded.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 const fs::path Corpus = DAVOVA_CORPUS_DIR;
 
@@ -53,12 +59,15 @@ struct TCommandRun {
     int ExitStatus = -1;
     std::vector<std::string> Lines;
     std::map<std::string, int> Loads;
+    // Each sync of the outputs: "folder after N lines".
+    std::vector<std::string> Syncs;
+    std::string Err;
 };
 
 // Runs the command on arguments with counting engines; every occurrence of
 // folder in the output reads "F".
 TCommandRun RunCommand(const std::vector<std::string>& arguments, const fs::path& folder,
-                       TSettingsStore& userSettings)
+                       TSettingsStore& userSettings, bool syncSucceeds = true)
 {
     const TCliParse parse = ParseCliOptions(arguments);
     EXPECT_TRUE(parse.Ok()) << parse.Error;
@@ -71,10 +80,19 @@ TCommandRun RunCommand(const std::vector<std::string>& arguments, const fs::path
     std::ostringstream err;
     TCliStreams streams{in, out, err};
     TCommandRun run;
-    run.ExitStatus = RunLockCommand(parse.Options, userSettings, createEngine, streams);
+    const TOutputSync sync = [&](const std::u16string& synced) {
+        const std::string printed = out.str();
+        run.Syncs.push_back(TextToUtf8(synced) + " after " +
+                            std::to_string(std::count(printed.begin(), printed.end(), '\n')) + " lines");
+        return syncSucceeds;
+    };
+    run.ExitStatus = RunLockCommand(parse.Options, userSettings, createEngine, streams, sync);
+    run.Err = err.str();
     std::string text = out.str();
+    // Erase and insert rather than replace: GCC 12 at -O3 reports a false
+    // -Wrestrict for replace with a string literal.
     for (size_t at; (at = text.find(folder.string())) != std::string::npos;)
-        text.replace(at, folder.string().size(), "F");
+        text.erase(at, folder.string().size()).insert(at, 1, 'F');
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         run.Lines.push_back(line);
@@ -120,26 +138,30 @@ protected:
     fs::path Folder;
 };
 
-// Refused, locked and colliding files in one batch: t.pdf is given twice,
-// and a.pdf is locked into a-Locked.pdf, given later, which a run in order
-// checks as it was before the run (it has 1 page) and then finds encrypted.
-// Every file is loaded once per time it is given, except a-Locked.pdf: its
-// check and its lock see different files.
+// Refused, locked and colliding files in one batch: t.pdf is given twice
+// (one output: the second is not written), and a.pdf would be locked into
+// a-Locked.pdf, given later, which the run checks before anything is written
+// (it has 1 page, so the run locks it): a.pdf is not written and a-Locked.pdf
+// is locked as it was. Every file is loaded once per time it is given,
+// except a-Locked.pdf: checked early, then locked.
 TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
 {
     const std::vector<std::string> expected = {
         R"({"file":"F/missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
         R"({"file":"F/text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
         R"("reason":"not a PDF or damaged beyond repair"})",
         R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
         R"({"file":"F/user.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
         R"("reason":"password required to open it"})",
-        R"({"file":"F/a.pdf","status":"Locked!","output":"F/a-Locked.pdf","pages":1,"code":0,"reason":null})",
+        R"({"file":"F/a.pdf","status":"Failed!","output":null,"pages":1,"code":0,)"
+        R"("reason":"not written: its output F/a-Locked.pdf would replace F/a-Locked.pdf, which this run locks"})",
         R"({"file":"F/owner.pdf","status":"Failed!","output":null,"pages":null,"code":0,)"
         R"("reason":"already encrypted"})",
-        R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
-        R"({"file":"F/a-Locked.pdf","status":"Failed!","output":null,"pages":1,"code":404,)"
-        R"("reason":"password required to open it"})",
+        R"({"file":"F/t.pdf","status":"Failed!","output":null,"pages":2,"code":0,)"
+        R"("reason":"not written: its output F/t-Locked.pdf is also the output of F/t.pdf"})",
+        R"({"file":"F/a-Locked.pdf","status":"Locked!","output":"F/a-Locked-Locked.pdf","pages":1,"code":0,)"
+        R"("reason":null})",
     };
     const std::map<std::string, int> loads = {{"missing.pdf", 1}, {"text.pdf", 1},  {"t.pdf", 2},
                                               {"user.pdf", 1},    {"a.pdf", 1},     {"owner.pdf", 1},
@@ -156,8 +178,30 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
         EXPECT_EQ(run.ExitStatus, EXIT_SOME_FAILED);
         EXPECT_EQ(run.Lines, expected);
         EXPECT_EQ(run.Loads, loads);
-        EXPECT_FALSE(fs::exists(folder / "a-Locked-Locked.pdf"));
+        EXPECT_TRUE(fs::exists(folder / "a-Locked-Locked.pdf"));
+        EXPECT_EQ(fs::file_size(folder / "a-Locked.pdf"), fs::file_size(Corpus / "r-plots.pdf"))
+            << "a-Locked.pdf was written over";
     }
+}
+
+// The exit status comes only once every output is on disk: one flush of the
+// output folder's file system after the last line; none when nothing was
+// written; a failed flush fails the run.
+TEST_F(LockCommand, OutputsAreOnDiskBeforeTheExitStatus)
+{
+    PutInputs(Folder);
+    TMemorySettingsStore userSettings;
+    TCommandRun run = RunCommand(Arguments(Folder, {}, {"a.pdf", "t.pdf", "owner.pdf"}), Folder, userSettings);
+    EXPECT_EQ(run.ExitStatus, EXIT_SOME_FAILED);
+    EXPECT_THAT(run.Syncs, ElementsAre(Folder.string() + " after 3 lines"));
+
+    run = RunCommand(Arguments(Folder, {}, {"owner.pdf"}), Folder, userSettings);
+    EXPECT_THAT(run.Syncs, IsEmpty());
+
+    run = RunCommand(Arguments(Folder, {}, {"t.pdf"}), Folder, userSettings, false);
+    EXPECT_EQ(run.ExitStatus, EXIT_SOME_FAILED);
+    EXPECT_THAT(run.Syncs, ElementsAre(Folder.string() + " after 1 lines"));
+    EXPECT_THAT(run.Err, HasSubstr("could not be flushed to disk"));
 }
 
 // The suffix is stored as a locking run stores it, which needs at least one

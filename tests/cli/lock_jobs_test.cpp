@@ -129,8 +129,8 @@ std::set<std::string> Listing(const fs::path& folder)
 
 // A folder of inputs where running files side by side could change the
 // outcome: one file listed twice (one output path), and "a.pdf" whose output
-// "a-Locked.pdf" is itself an input further on, which a run in order finds
-// already encrypted. Plus files that lock, and files that are refused.
+// "a-Locked.pdf" is itself an input further on, which the run locks and so
+// must not be written over. Plus files that lock, and files that are refused.
 class LockJobs : public testing::Test {
 protected:
     void SetUp() override
@@ -173,8 +173,9 @@ TEST_F(LockJobs, SeveralAtATimeEndAsOneAfterAnother)
         expected.replace(at, 5, "/three/");
     EXPECT_EQ(three.Output, expected);
     EXPECT_EQ(Listing(Folder / "three"), Listing(Folder / "one"));
-    // The run in order met a-Locked.pdf after a.pdf had been locked into it.
-    EXPECT_NE(one.Output.find("a-Locked.pdf\",\"status\":\"Failed!\""), std::string::npos) << one.Output;
+    // a.pdf was not written over a-Locked.pdf, which was locked as it was.
+    EXPECT_NE(one.Output.find("a.pdf\",\"status\":\"Failed!\""), std::string::npos) << one.Output;
+    EXPECT_NE(one.Output.find("a-Locked.pdf\",\"status\":\"Locked!\""), std::string::npos) << one.Output;
 }
 
 TEST(LockJobsOptions, JobsTakesAWholeNumberFromOne)

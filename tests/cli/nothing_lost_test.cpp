@@ -10,10 +10,13 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -215,6 +218,235 @@ TEST_F(NothingLost, DirectoryInTheTargetsPlace) {
   EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
 }
 
+// What davova-lock reported for each FILE in order: "Locked!" or the reason.
+std::vector<std::string> OutcomeList(const std::string& output) {
+  std::vector<std::string> outcomes;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string status = JsonValue(line, "status");
+    outcomes.push_back(status == "Locked!" ? status : JsonValue(line, "reason"));
+  }
+  return outcomes;
+}
+
+// Within one run no output replaces an earlier output or a source the run
+// locks; each such file fails and names the clash.
+TEST_F(NothingLost, NoFileOfTheRunIsWrittenOverAnother) {
+  const fs::path src = Root / "src";
+  const fs::path other = Root / "other";
+  const fs::path out = Root / "out";
+  fs::create_directories(other);
+  AddSource(other, "gv-spam.pdf");
+  fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.PDF");
+  Sources[src / "hello.PDF"] = ReadFile(src / "hello.PDF");
+  fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.pdf");
+  Sources[src / "hello.pdf"] = ReadFile(src / "hello.pdf");
+  fs::copy_file(Corpus / "gropdf-mom.pdf", src / "gv-spam-Locked.pdf");
+  Sources[src / "gv-spam-Locked.pdf"] = ReadFile(src / "gv-spam-Locked.pdf");
+  const std::string spam = (src / "gv-spam.pdf").string();
+  const std::string earlier = "not written: its output " + (out / "gv-spam-Locked.pdf").string() +
+                              " is also the output of " + spam;
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"one base name in two folders", {"--output", out.string(), spam, (other / "gv-spam.pdf").string()},
+       {"Locked!", earlier}},
+      {"names that differ in case", {"--output", out.string(), (src / "hello.pdf").string(), (src / "hello.PDF").string()},
+       {"Locked!", "not written: its output " + (out / "hello-Locked.pdf").string() + " is also the output of " +
+                       (src / "hello.pdf").string()}},
+      {"x.pdf with x-Locked.pdf", {"--output", src.string(), spam, (src / "gv-spam-Locked.pdf").string()},
+       {"not written: its output " + (src / "gv-spam-Locked.pdf").string() + " would replace " +
+            (src / "gv-spam-Locked.pdf").string() + ", which this run locks",
+        "Locked!"}},
+      {"empty suffix into the source folder", {"--output", src.string(), "--suffix", "", spam},
+       {"not written: its output " + spam + " would replace the file itself (give --in-place to allow it)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRunResult run = Lock(out, c.Args, {});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(OutcomeList(run.Output), c.Expected);
+  }
+}
+
+// The same command twice in one folder: the second run refuses the first
+// run's output (it needs the password), so locking its source again may replace it.
+TEST_F(NothingLost, TheSameRunTwiceInOneFolder) {
+  const fs::path src = Root / "src";
+  const std::vector<std::string> args = {"--output", src.string(), (src / "gv-spam.pdf").string()};
+  ASSERT_EQ(Lock(src, args, {}).ExitStatus, 0);
+  const TRunResult again = Lock(src, {"--output", src.string(), (src / "gv-spam.pdf").string(),
+                                      (src / "gv-spam-Locked.pdf").string()}, {});
+  EXPECT_EQ(OutcomeList(again.Output), (std::vector<std::string>{"Locked!", "password required to open it"}));
+}
+
+// A symbolic link planted in the output folder (by anyone who may write
+// there) is replaced by the output; the file it points to is not touched,
+// even by a run as root.
+TEST_F(NothingLost, ALinkInTheOutputFolderIsReplacedNotFollowed) {
+  const fs::path out = Root / "out";
+  const fs::path victim = Root / "victim.conf";
+  std::ofstream(victim) << "root's own file\n";
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(victim, out / "gv-spam-Locked.pdf");
+  const TRunResult run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(ReadFile(victim), "root's own file\n");
+  EXPECT_EQ(fs::status(victim).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::is_symlink(out / "gv-spam-Locked.pdf"));
+  EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf").substr(0, 5), "%PDF-");
+}
+
+// A private source gives a private output, whatever the umask lets through.
+TEST_F(NothingLost, OutputsAreNoMoreReadableThanTheirSources) {
+  const fs::path src = Root / "src";
+  const fs::path out = Root / "out";
+  fs::permissions(src / "gv-spam.pdf", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(src / "gropdf-mom.pdf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const mode_t previousMask = umask(022);
+  const TRunResult run = Lock(out, {(src / "gv-spam.pdf").string(), (src / "gropdf-mom.pdf").string(),
+                                    (src / "camlpdf-hello.pdf").string()}, {});
+  umask(previousMask);
+  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+  EXPECT_EQ(fs::status(out / "gv-spam-Locked.pdf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(out / "gropdf-mom-Locked.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(out / "camlpdf-hello-Locked.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+// A valid one-page PDF whose content stream is about `bytes` long, so that
+// writing its locked copy takes a while.
+void WriteLargePdf(const fs::path& path, std::size_t bytes) {
+  std::string content;
+  content.reserve(bytes + 64);
+  while (content.size() < bytes) content += "0 0 m 10 10 l S\n";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  auto object = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  const std::size_t table = pdf.size();
+  pdf += "xref\n0 5\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
+// The hidden temporary files of outputs in progress in folder.
+int TemporaryFiles(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    count += entry.path().filename().string().rfind(".davova-", 0) == 0 ? 1 : 0;
+  }
+  return count;
+}
+
+// A davova-lock run in the background: its standard output and error are
+// pipes this process reads.
+struct TChild {
+  pid_t Pid = -1;
+  int Out = -1;
+  int Err = -1;
+
+  explicit TChild(const std::vector<std::string>& args) {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return;
+    Pid = fork();
+    if (Pid == 0) {
+      signal(SIGPIPE, SIG_DFL);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+      std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    Out = out[0];
+    Err = err[0];
+  }
+
+  // Waits for the end; the exit status (-1 when killed by a signal) and
+  // what it wrote on standard error.
+  std::pair<int, std::string> Wait() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(Err, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    close(Err);
+    if (Out >= 0) close(Out);
+    int status = 0;
+    waitpid(Pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  }
+};
+
+// Polls until folder holds a temporary output file; false after a minute.
+bool AwaitTemporaryFile(const fs::path& folder) {
+  for (int i = 0; i < 60000; ++i) {
+    if (TemporaryFiles(folder) > 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// Interrupted by a signal or a closed standard output, davova-lock removes
+// the outputs in progress (every worker's), says how far it got, and exits
+// with 128 + the signal.
+TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile) {
+  const fs::path src = Root / "src";
+  const fs::path out = Root / "out";
+  for (const char* name : {"large-1.pdf", "large-2.pdf", "large-3.pdf"}) WriteLargePdf(src / name, 40 << 20);
+  const std::vector<std::string> files = {(src / "gv-spam.pdf").string(), (src / "large-1.pdf").string(),
+                                          (src / "large-2.pdf").string(), (src / "large-3.pdf").string()};
+  std::vector<std::string> args = {"--user", "u", "--jobs", "2", "--output", out.string()};
+  args.insert(args.end(), files.begin(), files.end());
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    TChild child(args);
+    ASSERT_TRUE(AwaitTemporaryFile(out));
+    kill(child.Pid, signalNumber);
+    const auto [status, err] = child.Wait();
+    EXPECT_EQ(status, 128 + signalNumber) << err;
+    EXPECT_NE(err.find("interrupted after locking "), std::string::npos) << err;
+    EXPECT_NE(err.find(" of 4 files"), std::string::npos) << err;
+    EXPECT_EQ(TemporaryFiles(out), 0);
+  }
+
+  // As `davova-lock ... | head -1`: standard output closes after the first
+  // line while the large files are being written.
+  fs::remove_all(out);
+  fs::create_directories(out);
+  TChild child(args);
+  char first;
+  ASSERT_EQ(read(child.Out, &first, 1), 1);
+  close(child.Out);
+  child.Out = -1;
+  const auto [status, err] = child.Wait();
+  EXPECT_EQ(status, 141) << err;
+  EXPECT_NE(err.find("interrupted (output closed) after locking "), std::string::npos) << err;
+  EXPECT_EQ(TemporaryFiles(out), 0);
+}
+
 // How a full disk is simulated: a small tmpfs (ENOSPC; needs the right to
 // mount, else the case is skipped) or a file-size limit (EFBIG).
 enum class TDisk { SmallTmpfs, FileSizeLimit };
@@ -256,7 +488,7 @@ TEST_P(FullDisk, ReplacingTheSourceItselfKeepsTheSource) {
   const TRunLimits limits = WithRoom(disk, GetParam() == TDisk::SmallTmpfs ? 128 * 1024 : 64 * 1024);
   if (Skipped) GTEST_SKIP() << "no right to mount a tmpfs";
   AddSource(disk, "gropdf-mom.pdf");
-  const TRunResult run = Lock(disk, {"--suffix", "", (disk / "gropdf-mom.pdf").string()}, limits);
+  const TRunResult run = Lock(disk, {"--suffix", "", "--in-place", (disk / "gropdf-mom.pdf").string()}, limits);
   EXPECT_EQ(run.ExitStatus, 1) << run.Output;
   const std::map<std::string, std::string> expected = {{"gropdf-mom.pdf", NotWritten}};
   EXPECT_EQ(Outcomes(run.Output), expected);

@@ -266,13 +266,16 @@ TEST_F(EngineFacadeTest, ProtectingAndSaving) {
     const char* Header;
     int32_t Strength;
     const char* Written;
+    int32_t ExtensionLevel;  // of the catalog's ADBE developer extension; 0 for none
   };
   const Case cases[] = {
-      {"%PDF-1.3\n", 0, "%PDF-1.3\n"},
-      {"%PDF-1.3\n", 1, "%PDF-1.3\n"},
-      {"%PDF-1.4\n", 2, "%PDF-1.6\n"},
-      {"%PDF-1.4\n", 3, "%PDF-1.7\n"},
-      {"%PDF-1.7\n", 2, "%PDF-1.7\n"},
+      {"%PDF-1.3\n", 0, "%PDF-1.3\n", 0},
+      {"%PDF-1.3\n", 1, "%PDF-1.3\n", 0},
+      {"%PDF-1.4\n", 2, "%PDF-1.6\n", 0},
+      {"%PDF-1.4\n", 3, "%PDF-1.7\n", 0},
+      {"%PDF-1.7\n", 2, "%PDF-1.7\n", 0},
+      {"%PDF-1.4\n", 4, "%PDF-1.7\n", 8},
+      {"%PDF-2.0\n", 4, "%PDF-2.0\n", 0},
   };
   for (const Case& c : cases) {
     DErezaZOZ0816 engine;
@@ -288,6 +291,10 @@ TEST_F(EngineFacadeTest, ProtectingAndSaving) {
     ASSERT_EQ(reader.LoadDocumentFile(Path("out.pdf"), u"user"), 1) << c.Strength;
     EXPECT_EQ(reader.IsProtected(), 1);
     EXPECT_EQ(Text(reader.SelectedDocument().InfoDictionary(), "Title"), "Report") << c.Strength;
+    const auto* extensions =
+        PDFCast<TPDFDictionary>(reader.SelectedDocument().Catalog()->GetValue("Extensions", true));
+    const auto* adbe = extensions ? PDFCast<TPDFDictionary>(extensions->GetValue("ADBE", true)) : nullptr;
+    EXPECT_EQ(adbe ? adbe->GetInteger("ExtensionLevel", -1) : 0, c.ExtensionLevel) << c.Header << c.Strength;
   }
 }
 

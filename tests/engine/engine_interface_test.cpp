@@ -54,7 +54,8 @@ TEST(ProtectDocument, ChecksProtectionThenStrengthThenPermissionSet)
         {"check byte missing", 0, 2, 0x00000003, 0, 102, ""},
         {"top byte ignored", 0, 2, 0x7FCD0000, 1, 0, "0 0"},
         {"bits 8-15 ignored", 0, 2, 0x00CDFF00, 1, 0, "0 0"},
-        {"strength 4 before bad set", 0, 4, 0x00CD0001, 0, 101, ""},
+        {"strength 4: AES-256 revision 6", 0, 4, 0x00CD0000, 1, 0, "0 0"},
+        {"strength 5 before bad set", 0, 5, 0x00CD0001, 0, 101, ""},
         {"strength -1 before bad set", 0, -1, 0x00CD0001, 0, 101, ""},
         {"encrypted before bad strength", 1, 7, 0x00CD0001, 0, 103, ""},
         {"unsupported encryption", 2, 2, 0x00CD0000, 0, 103, ""},
@@ -97,9 +98,11 @@ TEST(ProtectDocument, PasswordsBecomeBytesForTheLevel)
     TFakeEngine engine(script);
     engine.ProtectDocument(u"\u00E9", u"\u20AC", 2, 0x00CD0000);
     engine.ProtectDocument(u"\u00E9", u"\u20AC", 3, 0x00CD0000);
+    engine.ProtectDocument(u"\u00E9", u"\u20AC", 4, 0x00CD0000);
 
     EXPECT_THAT(StartingWith(script.Calls, "ApplyProtection"),
-                ElementsAre("ApplyProtection E9 A0 2 0 0", "ApplyProtection C3A9 E282AC 3 0 0"));
+                ElementsAre("ApplyProtection E9 A0 2 0 0", "ApplyProtection C3A9 E282AC 3 0 0",
+                            "ApplyProtection C3A9 E282AC 4 0 0"));
 }
 
 // A document that cannot be given its security must not count as protected.

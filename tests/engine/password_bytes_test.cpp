@@ -39,12 +39,35 @@ TEST(PasswordBytes, RevisionsTwoToFourUsePdfDocEncodingFiveAndSixUtf8)
     }
 }
 
-TEST(PasswordBytes, LevelThreeIsUtf8AndEveryOtherLevelPdfDocEncoding)
+TEST(PasswordBytes, LevelsThreeAndFourAreUtf8AndEveryOtherLevelPdfDocEncoding)
 {
     const std::u16string password = u"\u00E9\u4E2D";
-    for (int level : {0, 1, 2, 4, -1, 2147483647})
+    for (int level : {0, 1, 2, 5, -1, 2147483647})
         EXPECT_EQ(PasswordBytesForLevel(password, level), "\xE9?") << level;
-    EXPECT_EQ(PasswordBytesForLevel(password, 3), "\xC3\xA9\xE4\xB8\xAD");
+    for (int level : {3, 4})
+        EXPECT_EQ(PasswordBytesForLevel(password, level), "\xC3\xA9\xE4\xB8\xAD") << level;
+}
+
+TEST(PasswordBytes, FitTellsWhichPasswordsTheRc4AndAes128LevelsCannotStore)
+{
+    const struct {
+        const char* Name;
+        std::u16string Password;
+        TPasswordFit Fit; // at levels 0-2
+    } cases[] = {
+        {"ascii with question mark", u"why? 1~", TPasswordFit::Exact},
+        {"e acute, sharp s, euro", u"\u00E9\u00DF\u20AC", TPasswordFit::Converted},
+        {"cyrillic", u"\u0441\u0435\u043A\u0440\u0435\u0442", TPasswordFit::Unstorable},
+        {"cjk after latin-1", u"\u00E9\u4E2D", TPasswordFit::Unstorable},
+        {"emoji", u"\U0001F600", TPasswordFit::Unstorable},
+        {"unpaired surrogate", std::u16string{char16_t(0xD800)}, TPasswordFit::Unstorable},
+    };
+    for (const auto& test : cases) {
+        for (int level : {0, 1, 2})
+            EXPECT_EQ(PasswordFitForLevel(test.Password, level), test.Fit) << test.Name << " level " << level;
+        for (int level : {3, 4})
+            EXPECT_EQ(PasswordFitForLevel(test.Password, level), TPasswordFit::Exact) << test.Name;
+    }
 }
 
 } // namespace

@@ -39,27 +39,32 @@ std::string ShortPrefix(const xmlNs* ns)
 // the namespace it is really in (not by its prefix), so that a wrong
 // namespace shows as well as a wrong name, order or text:
 // x:xmpmeta(rdf:RDF(rdf:Description[xmlns:dc](dc:format="application/pdf")))
+// Pieces are appended one by one: GCC 12 at -O3 reports a false -Wrestrict
+// for a string literal + a temporary string.
 std::string Outline(const xmlNode* element)
 {
     std::string out = ShortPrefix(element->ns) + ":" + reinterpret_cast<const char*>(element->name);
     std::string attributes;
     for (const xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next)
         if (ns->prefix != nullptr && ShortPrefix(ns) != "x" && ShortPrefix(ns) != "rdf")
-            attributes += " xmlns:" + ShortPrefix(ns);
+            attributes.append(" xmlns:").append(ShortPrefix(ns));
     for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
         xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
-        attributes += " " + ShortPrefix(attribute->ns) + ":" + reinterpret_cast<const char*>(attribute->name) +
+        attributes += " ";
+        attributes += ShortPrefix(attribute->ns) + ":" + reinterpret_cast<const char*>(attribute->name) +
                       "=" + reinterpret_cast<const char*>(value);
         xmlFree(value);
     }
     if (!attributes.empty())
-        out += "[" + attributes.substr(1) + "]";
+        out.append("[").append(attributes, 1).append("]");
     std::string children;
     std::string text;
     for (const xmlNode* child = element->children; child != nullptr; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            children += (children.empty() ? "" : " ") + Outline(child);
-        else if (child->type == XML_TEXT_NODE)
+        if (child->type == XML_ELEMENT_NODE) {
+            if (!children.empty())
+                children += " ";
+            children += Outline(child);
+        } else if (child->type == XML_TEXT_NODE)
             text += reinterpret_cast<const char*>(child->content);
     }
     if (!children.empty())

@@ -80,7 +80,19 @@ public:
         for (const auto& [name, value] : stored)
             Put(name, value);
         FForms = std::make_unique<TForms>(Store, Engine.Factory(), startedWithArgument);
+        FForms->Form1.SetOutputSync([this](const std::u16string& folder) {
+            Synced.push_back({folder, Desktop.Messages.size()});
+            return true;
+        });
     }
+
+    // Each sync of a run's outputs: the folder and how many messages had
+    // been shown by then.
+    struct TSync {
+        std::u16string Folder;
+        size_t MessagesBefore;
+    };
+    std::vector<TSync> Synced;
 
     TFakeDesktop Desktop;
     TMemorySettingsStore Store;

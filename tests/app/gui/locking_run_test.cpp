@@ -74,6 +74,8 @@ struct TGatedRig {
     {
         TSettingsKey key(Store);
         key.Write(SETTING_COMBO_LEVEL, u"2");
+        // The substitute engines write nothing to flush.
+        Forms.Form1.SetOutputSync([](const std::u16string&) { return true; });
     }
 
     TFakeDesktop Desktop;
@@ -116,6 +118,7 @@ private slots:
     void emptyListDoesNothing();
     void entryWithoutPasswordStopsTheRun();
     void runLocksEachFileInOrder();
+    void fileThatWouldReplaceAnotherSaysWhy();
     void focusMovesToListUnlessStartedWithArgument_data();
     void focusMovesToListUnlessStartedWithArgument();
     void windowStaysResponsiveAndListLockedDuringRun();
@@ -189,6 +192,9 @@ void TLockingRunTest::runLocksEachFileInOrder()
              std::string("ApplyProtection 626F7373  1 3 6"));
     QCOMPARE(rig.Engine.LiveInstances, 0);
     QCOMPARE(rig.Stored(SETTING_SUFFIX), QStringLiteral("  -Locked  "));
+    QCOMPARE(rig.Synced.size(), size_t(1));
+    QCOMPARE(rig.Synced[0].Folder, std::u16string(u"/out"));
+    QCOMPARE(rig.Synced[0].MessagesBefore, size_t(0));
     QCOMPARE(form.PanelText(0), QStringLiteral("Task Completed."));
     QCOMPARE(rig.Desktop.Messages.size(), size_t(1));
     QCOMPARE(rig.Desktop.Messages[0].Text, QStringLiteral("Task Completed."));
@@ -198,6 +204,28 @@ void TLockingRunTest::runLocksEachFileInOrder()
     QCOMPARE(form.ProgressBar1->value(), 0);
     QVERIFY(form.BitBtnUnlockPdf->isEnabled());
     QVERIFY(form.BitBtnAddFile->isEnabled());
+}
+
+// Two files of one base name never write one output: the second fails, and
+// its status tooltip names the file it would have replaced.
+void TLockingRunTest::fileThatWouldReplaceAnotherSaysWhy()
+{
+    TGuiRig rig({{SETTING_COMBO_LEVEL, "2"}});
+    TForm1& form = rig.Main();
+    AddEntry(form, "/in/a.pdf", "u", "");
+    AddEntry(form, "/other/a.pdf", "u", "");
+    form.EditSavePath->setText("/out");
+
+    form.BitBtnUnlockPdfClick();
+
+    QCOMPARE(rig.Statuses(), QStringList({"Locked!", "Failed!"}));
+    QCOMPARE(StartingWith(rig.Engine.Calls, "SaveDocumentFile"),
+             std::vector<std::string>({"SaveDocumentFile /out/a-Locked.pdf"}));
+    const auto tip = [&](int row) {
+        return form.LockList().data(form.LockList().index(row, int(TLockColumn::Status)), Qt::ToolTipRole);
+    };
+    QCOMPARE(tip(1).toString(), QStringLiteral("not written: its output /out/a-Locked.pdf is also the output of /in/a.pdf"));
+    QVERIFY(!tip(0).isValid());
 }
 
 void TLockingRunTest::focusMovesToListUnlessStartedWithArgument_data()

@@ -448,8 +448,12 @@ void TMainWindowTest::helpAndAboutOpenTheInstalledSite()
 {
     // The program in the build tree finds both pages where its links point.
     const QString site = SiteFolderFor(QStringLiteral(DAVOVA_BINARY_DIR "/bin"));
-    QVERIFY(QFile::exists(site + "/index.html"));
-    QVERIFY(QFile::exists(site + "/security/how-to-lock-pdf-files.html"));
+    // Both quote the version the windows show, filled in by the build.
+    for (const char* page : {"/index.html", "/security/how-to-lock-pdf-files.html"}) {
+        QFile file(site + page);
+        QVERIFY2(file.open(QIODevice::ReadOnly), page);
+        QVERIFY2(file.readAll().contains("QorvelPDF Davova 1.0.1 &middot;"), page);
+    }
 
     TGuiRig rig;
     TForm1& form = rig.Main();

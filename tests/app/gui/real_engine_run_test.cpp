@@ -14,6 +14,7 @@
 #include "app/gui/engine_factory.h"
 #include "app/gui/forms.h"
 #include "app/memory_settings_store.h"
+#include "engine/document/signed_fixture.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -92,6 +93,7 @@ class TRealEngineRunTest : public QObject {
 
 private slots:
     void locksThreeCorpusFilesAfterMissingPasswordIsGiven();
+    void signedFilesAreAskedAboutOnceBeforeTheRun();
 };
 
 void TRealEngineRunTest::locksThreeCorpusFilesAfterMissingPasswordIsGiven()
@@ -167,6 +169,57 @@ void TRealEngineRunTest::locksThreeCorpusFilesAfterMissingPasswordIsGiven()
         RunQpdf(qpdf, {"--password=second owner", "--show-npages", output + "/fpdf-bookmark-locked.pdf"});
     QCOMPARE(byOwner.ExitCode, 0);
     QCOMPARE(byOwner.Output, QStringLiteral("2"));
+}
+
+// The question comes before the first file, names the signed file only, and
+// "No" leaves every file unlocked; "Yes" locks them all.
+void TRealEngineRunTest::signedFilesAreAskedAboutOnceBeforeTheRun()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString signedPath = folder.filePath("signed.pdf");
+    const QString plainPath = folder.filePath("plain.pdf");
+    const std::string files[][2] = {{signedPath.toStdString(), SignedFixtureBytes()},
+                                    {plainPath.toStdString(), OnePageFixture().Table("/Root 1 0 R").Bytes()}};
+    for (const auto& [path, bytes] : files) {
+        QFile file(QString::fromStdString(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    const QString output = folder.filePath("out");
+    QVERIFY(QDir().mkdir(output));
+
+    TRealEngineRig rig;
+    TForm1& form = rig.Main();
+    rig.Desktop.ChosenFiles = {plainPath, signedPath};
+    form.BitBtnAddFileClick();
+    QCOMPARE(rig.Column(TLockColumn::PdfName), QStringList({"plain.pdf", "signed.pdf"}));
+    rig.GivePasswords(0, "u", "");
+    rig.GivePasswords(1, "u", "");
+    form.EditSavePath->setText(output);
+
+    const QString question = QStringLiteral(
+        "This file is digitally signed:\n\nsigned.pdf\n\nLocking rewrites a file, so its signatures will no "
+        "longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.");
+    rig.Desktop.Messages.clear();
+    rig.Desktop.Answer = TMessageResult::No;
+    QTest::mouseClick(form.BitBtnUnlockPdf, Qt::LeftButton);
+    QCOMPARE(rig.Desktop.Messages.size(), size_t(1));
+    QCOMPARE(rig.Desktop.Messages[0].Text, question);
+    QVERIFY(rig.Desktop.Messages[0].Icon == TMessageIcon::Question);
+    QVERIFY(rig.Desktop.Messages[0].Buttons == TMessageButtons::YesNo);
+    QCOMPARE(rig.Column(TLockColumn::Status), QStringList({"Ready", "Ready"}));
+    QVERIFY(QDir(output).isEmpty());
+
+    rig.Desktop.Messages.clear();
+    rig.Desktop.Answer = TMessageResult::Yes;
+    QTest::mouseClick(form.BitBtnUnlockPdf, Qt::LeftButton);
+    QCOMPARE(rig.Desktop.Messages.size(), size_t(2));
+    QCOMPARE(rig.Desktop.Messages[0].Text, question);
+    QCOMPARE(rig.Desktop.Messages[1].Text, QStringLiteral("Task Completed."));
+    QCOMPARE(rig.Column(TLockColumn::Status), QStringList({"Locked!", "Locked!"}));
+    QCOMPARE(QDir(output).entryList(QDir::Files, QDir::Name),
+             QStringList({"plain-Locked.pdf", "signed-Locked.pdf"}));
 }
 
 QTEST_MAIN(TRealEngineRunTest)

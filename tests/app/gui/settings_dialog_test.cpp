@@ -97,6 +97,7 @@ private slots:
     void okRefusesTickedBlankPassword_data();
     void okRefusesTickedBlankPassword();
     void okInGlobalModeGivesPasswordsToAllAndStores();
+    void okStoresTheFifthLevelAndShowsItInTheStatusBar();
     void okInEntryModeChangesOneEntry();
     void okWithUnopenableKeyChangesEntriesOnly();
     void cancelAndCloseReturnToGlobalMode();
@@ -110,7 +111,8 @@ void TSettingsDialogTest::createdWithEverythingDisabled()
     QVERIFY(dialog.width() >= 472 && dialog.height() >= 499);
     QCOMPARE(dialog.EditItemIndex, -1);
     QCOMPARE(dialog.ComboBoxCompatibility->currentIndex(), 2);
-    QCOMPARE(dialog.ComboBoxCompatibility->count(), 4);
+    QCOMPARE(dialog.ComboBoxCompatibility->count(), 5);
+    QCOMPARE(dialog.ComboBoxCompatibility->itemText(4), QStringLiteral("Acrobat X and later (256 bit-AES)"));
     QCOMPARE(dialog.ComboBoxCompatibility->itemText(0), QStringLiteral("Acrobat 3.0 and later (40 bit-RC4)"));
     QCOMPARE(dialog.ComboBoxChange->itemText(2), QStringLiteral("Form Filling & Signing"));
     QCOMPARE(dialog.CheckBoxOwnerPassword->text(),
@@ -177,6 +179,7 @@ void TSettingsDialogTest::levelPickedByUserShowsCipher_data()
     QTest::newRow("128-bit RC4") << 1 << "128 bit-RC4" << true;
     QTest::newRow("128-bit AES") << 2 << "128 bit-AES" << true;
     QTest::newRow("256-bit AES") << 3 << "256 bit-AES" << true;
+    QTest::newRow("256-bit AES revision 6") << 4 << "256 bit-AES" << true;
 }
 
 void TSettingsDialogTest::levelPickedByUserShowsCipher()
@@ -324,6 +327,24 @@ void TSettingsDialogTest::okInGlobalModeGivesPasswordsToAllAndStores()
     QCOMPARE(rig.Desktop.Messages.back().Text,
              QStringLiteral("Password is required to lock Pdf. Double click the item or Go to Settings button to "
                             "set password."));
+}
+
+void TSettingsDialogTest::okStoresTheFifthLevelAndShowsItInTheStatusBar()
+{
+    TGuiRig rig;
+    WhileOpen(rig, false, [](TForm5& dialog) {
+        PickLevel(dialog, 4);
+        dialog.CheckBoxUserPassword->setChecked(true);
+        dialog.EditUserPassword->setText("open");
+        dialog.BitBtnSettingsOKClick();
+    });
+    QCOMPARE(rig.Stored(SETTING_COMBO_LEVEL), QStringLiteral("4"));
+    QCOMPARE(rig.Main().PanelText(2), QStringLiteral("Encryption Method: Acrobat X and later (256 bit-AES)"));
+    WhileOpen(rig, false, [](TForm5& dialog) {
+        QCOMPARE(dialog.ComboBoxCompatibility->currentIndex(), 4);
+        QCOMPARE(dialog.LabelCompatibility->text(), QStringLiteral("256 bit-AES"));
+        dialog.BitBtnSettingsCancelClick();
+    });
 }
 
 void TSettingsDialogTest::okInEntryModeChangesOneEntry()

@@ -203,12 +203,16 @@ std::string ReferenceFormat(int decimals, double x) {
   }
   std::string whole = point > 0 ? digits.substr(0, static_cast<std::size_t>(point)) : "0";
   whole.append(static_cast<std::size_t>(std::max(point - static_cast<int>(digits.size()), 0)), '0');
-  std::string fraction;
+  // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for a string
+  // literal + a temporary string.
+  std::string number = x < 0 ? "-" : "";
+  number += whole;
   if (static_cast<int>(digits.size()) > point) {
-    fraction = "." + std::string(static_cast<std::size_t>(std::max(-point, 0)), '0') +
-               digits.substr(static_cast<std::size_t>(std::max(point, 0)));
+    number += '.';
+    number.append(static_cast<std::size_t>(std::max(-point, 0)), '0');
+    number += digits.substr(static_cast<std::size_t>(std::max(point, 0)));
   }
-  return (x < 0 ? "-" : "") + whole + fraction;
+  return number;
 }
 
 TEST(NumberConversionsTest, FormatPdfNumberMatchesExactExpansionAcrossMagnitudes) {

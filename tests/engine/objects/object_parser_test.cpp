@@ -252,7 +252,9 @@ TEST(ParseObject, ManyDistinctKeysKeepTheirObjects) {
   ASSERT_EQ(second->EntryCount(), KeyCount);
   for (int i = 0; i < KeyCount; ++i) {
     const TPDFName* key = first->EntryAt(i).Key;
-    ASSERT_EQ(key->NameText(), "K" + std::to_string(i));
+    std::string name = "K"; // appended: GCC 12 at -O3 reports a false -Wrestrict for "K" + ...
+    name += std::to_string(i);
+    ASSERT_EQ(key->NameText(), name);
     ASSERT_EQ(second->EntryAt(KeyCount - 1 - i).Key, key) << i;
   }
 }

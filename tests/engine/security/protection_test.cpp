@@ -58,6 +58,8 @@ TEST(Protection, EncryptionDictionaryLayoutPerLevel)
         {2, {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "P"}, 4, 4, 128, "AESV2", 32},
         {3, {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "OE", "UE", "Perms", "P"}, 5, 5, 256,
          "AESV3", 48},
+        {4, {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "OE", "UE", "Perms", "P"}, 5, 6, 256,
+         "AESV3", 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.Level));
@@ -105,14 +107,14 @@ TEST(Protection, EncryptionDictionaryLayoutPerLevel)
 
 TEST(Protection, EachLevelOpensWithBothPasswordsAndRefusesAWrongOne)
 {
-    for (int level = 0; level <= 3; ++level) {
+    for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         TSeededRandom seeded(static_cast<std::uint32_t>(level + 100));
         TPDFDocument document;
         BuildSmallDocument(document);
         SetSecurity(document, "the owner", "the user", level, 5, 3);
         const std::string fileKey = document.FileKey;
-        EXPECT_EQ(fileKey.size(), std::vector<std::size_t>({5, 16, 16, 32})[static_cast<std::size_t>(level)]);
+        EXPECT_EQ(fileKey.size(), std::vector<std::size_t>({5, 16, 16, 32, 32})[static_cast<std::size_t>(level)]);
 
         auto reopened = ReopenSecurity(document);
         ASSERT_EQ(IsProtected(*reopened), 1);
@@ -138,7 +140,7 @@ TEST(Protection, EachLevelOpensWithBothPasswordsAndRefusesAWrongOne)
 // level, so the empty password never grants owner access.
 TEST(Protection, EmptyOwnerPasswordIsReplacedByTheUserPassword)
 {
-    for (int level = 0; level <= 3; ++level) {
+    for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         TPDFDocument document;
         SetSecurity(document, "", "secret", level, 0, 0);
@@ -154,7 +156,7 @@ TEST(Protection, EmptyOwnerPasswordIsReplacedByTheUserPassword)
 
 TEST(Protection, EmptyPasswordsOpenWithoutPassword)
 {
-    for (int level = 0; level <= 3; ++level) {
+    for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         TPDFDocument document;
         SetSecurity(document, "", "", level, 0, 0);
@@ -166,12 +168,12 @@ TEST(Protection, EmptyPasswordsOpenWithoutPassword)
     }
 }
 
-// Levels 0-2 pad passwords to 32 bytes, level 3 cuts them at 127.
+// Levels 0-2 pad passwords to 32 bytes, levels 3 and 4 cut them at 127.
 TEST(Protection, OnlyThePasswordPrefixCounts)
 {
-    for (int level = 0; level <= 3; ++level) {
+    for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
-        const std::size_t limit = level == 3 ? 127 : 32;
+        const std::size_t limit = level >= 3 ? 127 : 32;
         const std::string prefix(limit, 'p');
         TPDFDocument document;
         SetSecurity(document, "owner " + prefix, prefix + "-user", level, 0, 0);
@@ -185,7 +187,7 @@ TEST(Protection, OnlyThePasswordPrefixCounts)
 // Encrypted files must carry an ID, so protection creates one at every level.
 TEST(Protection, DocumentIdIsCreatedWhenMissing)
 {
-    for (int level = 0; level <= 3; ++level) {
+    for (int level = 0; level <= 4; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         TPDFDocument document;
         SetSecurity(document, "o", "u", level, 0, 0);
@@ -222,14 +224,43 @@ TEST(Protection, ExistingIdIsKeptAndKeysTheFile)
 
 TEST(Protection, Aes256PermsBlockCarriesThePermissions)
 {
-    TPDFDocument document;
-    SetSecurity(document, "o", "u", 3, 1, 8);
-    const std::string block = AesCbcDecryptRaw(document.FileKey, std::string(16, '\0'), document.PermsValue);
-    ASSERT_EQ(block.size(), 16u);
-    const auto p = static_cast<std::uint32_t>(document.PValue);
-    EXPECT_EQ(ToHex(block.substr(0, 12)),
-              ToHex(std::string{char(p & 0xFF), char(p >> 8 & 0xFF), char(p >> 16 & 0xFF), char(p >> 24)}) +
-                  "ffffffff54616462");
+    for (int level : {3, 4}) {
+        TPDFDocument document;
+        SetSecurity(document, "o", "u", level, 1, 8);
+        const std::string block = AesCbcDecryptRaw(document.FileKey, std::string(16, '\0'), document.PermsValue);
+        ASSERT_EQ(block.size(), 16u);
+        const auto p = static_cast<std::uint32_t>(document.PValue);
+        EXPECT_EQ(ToHex(block.substr(0, 12)),
+                  ToHex(std::string{char(p & 0xFF), char(p >> 8 & 0xFF), char(p >> 16 & 0xFF), char(p >> 24)}) +
+                      "ffffffff54616462")
+            << "level " << level;
+    }
+}
+
+// Level 3 hashes the password once with SHA-256 (revision 5); level 4 runs
+// the iterated revision-6 hash over the same salts, for both passwords and
+// for the keys that wrap the file key.
+TEST(Protection, Level4HashesWithRevision6AndLevel3WithOneSha256)
+{
+    for (int level : {3, 4}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TPDFDocument document;
+        SetSecurity(document, "the owner", "the user", level, 0, 0);
+        const auto hash = [level](const std::string& password, const std::string& salt, const std::string& extra) {
+            return level == 4 ? ComputeR6Hash(password, salt, extra) : Sha256Bytes(password + salt + extra);
+        };
+        const std::string& u = document.UValue;
+        const std::string& o = document.OValue;
+        const std::string zeroIv(16, '\0');
+        EXPECT_EQ(ToHex(u.substr(0, 32)), ToHex(hash("the user", u.substr(32, 8), "")));
+        EXPECT_EQ(ToHex(o.substr(0, 32)), ToHex(hash("the owner", o.substr(32, 8), u)));
+        EXPECT_EQ(ToHex(AesCbcDecryptRaw(hash("the user", u.substr(40, 8), ""), zeroIv, document.UEValue)),
+                  ToHex(document.FileKey));
+        EXPECT_EQ(ToHex(AesCbcDecryptRaw(hash("the owner", o.substr(40, 8), u), zeroIv, document.OEValue)),
+                  ToHex(document.FileKey));
+        EXPECT_EQ(document.OEValue.size(), 32u);
+        EXPECT_EQ(document.UEValue.size(), 32u);
+    }
 }
 
 TEST(Protection, SameSeedGivesTheSameAes256Values)

@@ -162,9 +162,13 @@ TEST_F(QpdfCrossCheck, FilesProtectedHereOpenAndDecryptInQpdf)
         {"RC4 40-bit", 0, "owner pw", "user pw"},
         {"RC4 128-bit", 1, "owner pw", "user pw"},
         {"AES-128", 2, "owner pw", "user pw"},
-        {"AES-256", 3, "owner pw", "user pw"},
+        {"AES-256 revision 5", 3, "owner pw", "user pw"},
+        {"AES-256 revision 6", 4, "owner pw", "user pw"},
         {"AES-128 without user password", 2, "owner pw", ""},
-        {"AES-256 without owner password", 3, "", "user pw"},
+        {"AES-256 revision 5 without owner password", 3, "", "user pw"},
+        {"AES-256 revision 6 without user password", 4, "owner pw", ""},
+        {"AES-256 revision 6 with UTF-8 passwords", 4, "\xD0\xB2\xD0\xBB\xD0\xB0\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD1\x86",
+         "\xE5\xAF\x86\xE7\xA0\x81 \xE2\x82\xAC"},
     };
     for (const TLockCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -180,6 +184,8 @@ TEST_F(QpdfCrossCheck, FilesProtectedHereOpenAndDecryptInQpdf)
         const std::string owner = c.Owner.empty() ? c.User : c.Owner;
         const TToolResult asOwner = Qpdf("--show-encryption --show-encryption-key", owner, path);
         EXPECT_EQ(asOwner.Status, 0) << asOwner.Output;
+        const std::string revision = "R = " + std::to_string(document.Revision);
+        EXPECT_NE(asOwner.Output.find(revision), std::string::npos) << asOwner.Output;
         EXPECT_NE(asOwner.Output.find("Supplied password is owner password"), std::string::npos) << asOwner.Output;
         EXPECT_EQ(ReportedKey(asOwner.Output), ToHex(document.FileKey));
         if (!c.Owner.empty()) {

@@ -383,18 +383,58 @@ TEST_F(WriteToFileTest, WritingOverTheSourceFile) {
   EXPECT_EQ(Names(), std::vector<std::string>{"report.pdf"});
 }
 
-TEST_F(WriteToFileTest, ALinkedTargetIsReplacedWhereTheLinkPoints) {
-  const fs::path real = Folder / "real.pdf";
-  const fs::path link = Folder / "link.pdf";
-  Put(real, "old");
-  chmod(real.c_str(), 0640);
-  fs::create_symlink(real, link);
+// A symbolic link at the target (planted by anyone who may write to the
+// output folder) is replaced by the new file; the file it points to keeps
+// its bytes and permissions.
+TEST_F(WriteToFileTest, ALinkAtTheTargetIsReplacedNotTheFileItPointsTo) {
+  const fs::path victim = Folder / "victim.txt";
+  const fs::path link = Folder / "out.pdf";
+  Put(victim, "not yours");
+  chmod(victim.c_str(), 0640);
+  fs::create_symlink(victim, link);
   TPDFDocument document;
   InitBlank(document);
   ASSERT_TRUE(WriteToFile(document, Utf8ToText(link.string())));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Read(real), Written(document));
-  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(Read(link), Written(document));
+  EXPECT_EQ(Read(victim), "not yours");
+  EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+// The new file is never readable by more people than the file it was made
+// from (nor than a file it replaces); the umask narrows it further.
+TEST_F(WriteToFileTest, PermissionsAreNeverWiderThanTheSources) {
+  struct TCase {
+    mode_t Source;  // 0: the document was not loaded from a file
+    mode_t Existing;  // 0: no file at the target yet
+    mode_t Expected;
+  };
+  const TCase cases[] = {
+      {0600, 0, 0600}, {0640, 0, 0640}, {0644, 0600, 0600}, {0600, 0644, 0600}, {0, 0, 0644}, {0666, 0, 0644},
+  };
+  const mode_t previousMask = umask(022);
+  for (const TCase& c : cases) {
+    const fs::path source = Folder / "source.pdf";
+    const fs::path target = Folder / "out.pdf";
+    fs::remove(target);
+    TPDFDocument document;
+    InitBlank(document);
+    if (c.Source != 0) {
+      Put(source, "source");
+      chmod(source.c_str(), c.Source);
+      document.FileName = Utf8ToText(source.string());
+    }
+    if (c.Existing != 0) {
+      Put(target, "old");
+      chmod(target.c_str(), c.Existing);
+    }
+    ASSERT_TRUE(WriteToFile(document, Utf8ToText(target.string())));
+    struct stat written {};
+    ASSERT_EQ(stat(target.c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 07777, c.Expected)
+        << std::oct << "source " << c.Source << ", existing " << c.Existing;
+  }
+  umask(previousMask);
 }
 
 }  // namespace

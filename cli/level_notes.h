@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+// What davova-lock says about the chosen level and the run's passwords
+// before it locks anything. Returns the usage error for passwords the level
+// cannot store (nothing is then locked); otherwise writes to err the warnings
+// that apply: RC4 levels, passwords that readers may not take as typed, and
+// passwords longer than the level keeps.
+std::optional<std::string> ReviewLevelAndPasswords(int32_t level, const std::u16string& user,
+                                                   const std::u16string& owner, std::ostream& err);
