@@ -48,15 +48,17 @@ std::string_view Trimmed(std::string_view text)
 bool IsGeneralSection(std::string_view name)
 {
     constexpr std::string_view General = "general";
-    return name.size() == General.size()
-        && std::equal(name.begin(), name.end(), General.begin(), [](char a, char b) { return (a | 0x20) == b; });
+    return name.size() == General.size() &&
+           std::equal(name.begin(), name.end(), General.begin(),
+                      [](char a, char b) { return (a | 0x20) == b; });
 }
 
 // One logical line of the file: it runs to the next line break outside
 // quotes, or to a ";" outside quotes (the rest of such a line, like a line
 // starting with ";", is a comment). A backslash keeps the next character,
 // line breaks included, in the line.
-struct TIniLine {
+struct TIniLine
+{
     std::size_t Start = 0;
     std::size_t Length = 0;
     std::size_t Equals = None;
@@ -82,12 +84,14 @@ bool NextIniLine(const std::string& data, std::size_t& pos, TIniLine& line)
         const char c = data[i++];
         if (c == '=' && !inQuotes && line.Equals == None) {
             line.Equals = i - 1;
-        } else if ((c == '\n' || c == '\r') && !inQuotes) { // NOLINT(bugprone-branch-clone): as ';' below
+        } else if ((c == '\n' || c == '\r') &&
+                   !inQuotes) { // NOLINT(bugprone-branch-clone): as ';' below
             --i;
             break;
         } else if (c == '\\' && i < data.size()) {
             const char escaped = data[i++];
-            if (i < data.size() && ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
+            if (i < data.size() &&
+                ((escaped == '\n' && data[i] == '\r') || (escaped == '\r' && data[i] == '\n')))
                 ++i;
         } else if (c == '"') {
             inQuotes = !inQuotes;
@@ -123,13 +127,14 @@ void AppendLowerHex(std::string& out, unsigned value)
 }
 
 // The single-character escapes of a value, both ways.
-constexpr std::pair<char, char> CharacterEscapes[] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                                      {'r', '\r'}, {'t', '\t'}, {'v', '\v'}};
+constexpr std::pair<char, char> CharacterEscapes[] = {
+    {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'v', '\v'}};
 
 // Unescapes a value's text into its pieces: one piece, or several when
 // unquoted commas made it a list. Quotes protect commas and blanks; blanks
 // around unquoted pieces are dropped.
-class TValueReader {
+class TValueReader
+{
 public:
     explicit TValueReader(const std::string& text) : Text(text) {}
 
@@ -214,7 +219,8 @@ private:
     {
         while (I < Text.size()) {
             const char c = Text[I];
-            const bool digit = base == 16 ? IsHexDigit(static_cast<char16_t>(c)) : c >= '0' && c <= '7';
+            const bool digit =
+                base == 16 ? IsHexDigit(static_cast<char16_t>(c)) : c >= '0' && c <= '7';
             if (!digit)
                 break;
             value = value * static_cast<unsigned>(base) + static_cast<unsigned>(HexValue(c));
@@ -278,7 +284,8 @@ std::u16string StringOfVariant(const std::u16string& text)
             return ByteArrayText(std::u16string_view(text).substr(11, text.size() - 12));
         if (StartsWith(text, u"@String("))
             return text.substr(8, text.size() - 9);
-        for (const std::u16string_view other : {u"@Variant(", u"@DateTime(", u"@Rect(", u"@Size(", u"@Point("})
+        for (const std::u16string_view other :
+             {u"@Variant(", u"@DateTime(", u"@Rect(", u"@Size(", u"@Point("})
             if (StartsWith(text, other))
                 return {};
         if (text == u"@Invalid()")
@@ -321,8 +328,8 @@ std::string IniEscapedKey(const std::u16string& key)
     for (const char16_t c : key) {
         if (c == u'/')
             out += '\\';
-        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
-                 || c == '.')
+        else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '_' || c == '-' || c == '.')
             out += static_cast<char>(c);
         else {
             out += c <= 0xFF ? "%" : "%U";
@@ -345,10 +352,11 @@ std::u16string IniUnescapedKey(const std::string& key)
         }
         const std::size_t digitsAt = i + 1 < key.size() && key[i + 1] == 'U' ? i + 2 : i + 1;
         const std::size_t digits = digitsAt == i + 2 ? 4 : 2;
-        const bool escape = c == '%' && digitsAt + digits <= key.size()
-                         && std::all_of(key.begin() + static_cast<std::ptrdiff_t>(digitsAt),
-                                        key.begin() + static_cast<std::ptrdiff_t>(digitsAt + digits),
-                                        [](char d) { return IsHexDigit(static_cast<char16_t>(d)); });
+        const bool escape =
+            c == '%' && digitsAt + digits <= key.size() &&
+            std::all_of(key.begin() + static_cast<std::ptrdiff_t>(digitsAt),
+                        key.begin() + static_cast<std::ptrdiff_t>(digitsAt + digits),
+                        [](char d) { return IsHexDigit(static_cast<char16_t>(d)); });
         if (!escape) {
             std::size_t end = i + 1;
             while (end < key.size() && key[end] != '\\' && key[end] != '%')
@@ -388,8 +396,9 @@ std::string IniEscapedValue(const std::u16string& value)
             continue;
         }
         escapeNextIfDigit = false;
-        const auto escape = std::find_if(std::begin(CharacterEscapes), std::end(CharacterEscapes),
-                                         [c](const auto& entry) { return c == static_cast<char16_t>(entry.second); });
+        const auto escape = std::find_if(
+            std::begin(CharacterEscapes), std::end(CharacterEscapes),
+            [c](const auto& entry) { return c == static_cast<char16_t>(entry.second); });
         if (c == 0) {
             out += "\\0";
             escapeNextIfDigit = true;
@@ -402,8 +411,8 @@ std::string IniEscapedValue(const std::u16string& value)
             AppendLowerHex(out, c);
             escapeNextIfDigit = true;
         } else {
-            const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-                           && text[i + 1] <= 0xDFFF;
+            const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+                              text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
             out += TextToUtf8(std::u16string_view(text).substr(i, pair ? 2 : 1));
             i += pair ? 1 : 0;
         }
@@ -482,8 +491,10 @@ bool TIniSettingsStore::Parse()
         }
         if (!general || line.Equals == None)
             continue;
-        const std::string key(Trimmed(std::string_view(FText).substr(line.Start, line.Equals - line.Start)));
-        const std::string value = FText.substr(line.Equals + 1, line.Start + line.Length - line.Equals - 1);
+        const std::string key(
+            Trimmed(std::string_view(FText).substr(line.Start, line.Equals - line.Start)));
+        const std::string value =
+            FText.substr(line.Equals + 1, line.Start + line.Length - line.Equals - 1);
         FEntries[IniUnescapedKey(key)] = {IniUnescapedValue(value), line.Start, line.Length};
         FGeneralEnd = line.Start + line.Length;
     }
@@ -519,7 +530,8 @@ void TIniSettingsStore::Close()
 // a new [General] section at the top).
 std::string TIniSettingsStore::EditedText() const
 {
-    struct TEdit {
+    struct TEdit
+    {
         std::size_t Start;
         std::size_t Length;
         std::string Line;
@@ -546,7 +558,8 @@ std::string TIniSettingsStore::EditedText() const
         else
             text.insert(lineEnd + 1, added);
     }
-    std::sort(edits.begin(), edits.end(), [](const TEdit& a, const TEdit& b) { return a.Start > b.Start; });
+    std::sort(edits.begin(), edits.end(),
+              [](const TEdit& a, const TEdit& b) { return a.Start > b.Start; });
     for (const TEdit& edit : edits)
         text.replace(edit.Start, edit.Length, edit.Line);
     return text;
@@ -562,7 +575,8 @@ void TIniSettingsStore::Save() const
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    struct stat existing {};
+    struct stat existing
+    {};
     if (::stat(FPath.c_str(), &existing) == 0)
         ::fchmod(fd, existing.st_mode & 07777);
     const bool written = WriteAll(fd, EditedText()) && ::fsync(fd) == 0;

@@ -12,7 +12,8 @@
 // does, so the desktop program and this store see the same strings. Writes
 // change only the lines of the values written; everything else in the file
 // stays as it was. The file is replaced as a whole when the key is closed.
-class TIniSettingsStore : public TSettingsStore {
+class TIniSettingsStore : public TSettingsStore
+{
 public:
     // path: the INI file (UTF-8 bytes).
     explicit TIniSettingsStore(std::string path) : FPath(std::move(path)) {}
@@ -36,7 +37,8 @@ public:
 
 private:
     // A [General] entry of the file: its value and where its line is.
-    struct TEntry {
+    struct TEntry
+    {
         std::u16string Value;
         std::size_t LineStart = 0;
         std::size_t LineLength = 0;

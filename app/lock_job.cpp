@@ -12,16 +12,17 @@
 
 namespace {
 
-const char16_t MISSING_PASSWORD_MESSAGE[] =
-    u"Password is required to lock Pdf. Double click the item or Go to Settings button to set password.";
+const char16_t MISSING_PASSWORD_MESSAGE[] = u"Password is required to lock Pdf. Double click the "
+                                            u"item or Go to Settings button to set password.";
 const char16_t INVALID_LEVEL_MESSAGE[] = u"Encryption level setting is invalid.";
 const char16_t UNREADABLE_SETTINGS_MESSAGE[] =
-    u"The settings cannot be read, so no file was locked: the encryption level and permissions to use are "
+    u"The settings cannot be read, so no file was locked: the encryption level and permissions to "
+    u"use are "
     u"unknown. Check that the settings file exists and can be read.";
 const char16_t TASK_COMPLETED[] = u"Task Completed.";
-const char16_t NOT_ON_DISK_MESSAGE[] =
-    u"The locked files could not be flushed to disk. Keep the source files until the output folder's disk "
-    u"is checked.";
+const char16_t NOT_ON_DISK_MESSAGE[] = u"The locked files could not be flushed to disk. Keep the "
+                                       u"source files until the output folder's disk "
+                                       u"is checked.";
 
 std::u16string Decimal(int value)
 {
@@ -69,8 +70,8 @@ bool TLockJob::ConfirmSignedEntries(TLockReporter& reporter)
     }
     if (FAllowSigned || names.empty())
         return true;
-    if (reporter.ShowMessage(SignedFilesQuestion(names), SIGNED_FILES_CAPTION, TMessageIcon::Question,
-                             TMessageButtons::YesNo) != TMessageResult::Yes)
+    if (reporter.ShowMessage(SignedFilesQuestion(names), SIGNED_FILES_CAPTION,
+                             TMessageIcon::Question, TMessageButtons::YesNo) != TMessageResult::Yes)
         return false;
     FAllowSigned = true;
     return true;
@@ -84,17 +85,20 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
     int missing = 0;
     if (FindEntryWithoutPassword(missing)) {
         reporter.SelectEntry(missing);
-        reporter.ShowMessage(MISSING_PASSWORD_MESSAGE, u"Completed!", TMessageIcon::Warning, TMessageButtons::Ok);
+        reporter.ShowMessage(MISSING_PASSWORD_MESSAGE, u"Completed!", TMessageIcon::Warning,
+                             TMessageButtons::Ok);
         return false;
     }
     TSettingsKey key(store);
     if (!key.IsOpen()) {
-        reporter.ShowMessage(UNREADABLE_SETTINGS_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+        reporter.ShowMessage(UNREADABLE_SETTINGS_MESSAGE, u"Stop!", TMessageIcon::Error,
+                             TMessageButtons::Ok);
         return false;
     }
     const std::optional<LockSettings> settings = ReadLockSettings(key);
     if (!settings) {
-        reporter.ShowMessage(INVALID_LEVEL_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+        reporter.ShowMessage(INVALID_LEVEL_MESSAGE, u"Stop!", TMessageIcon::Error,
+                             TMessageButtons::Ok);
         return false;
     }
     FSettings = *settings;
@@ -113,7 +117,8 @@ bool TLockJob::PasswordsFitLevel(TLockReporter& reporter) const
     int firstUnstorable = -1;
     for (int i = 0; i < Count(); ++i) {
         const TLockJobEntry& entry = FEntries[i];
-        const TPasswordFit fit = PasswordPairFit(entry.UserPassword, entry.OwnerPassword, FSettings.Strength);
+        const TPasswordFit fit =
+            PasswordPairFit(entry.UserPassword, entry.OwnerPassword, FSettings.Strength);
         std::u16string& names = fit == TPasswordFit::Unstorable ? unstorable : converted;
         if (fit == TPasswordFit::Exact)
             continue;
@@ -130,8 +135,9 @@ bool TLockJob::PasswordsFitLevel(TLockReporter& reporter) const
         return false;
     }
     return converted.empty() ||
-           reporter.ShowMessage(ConvertedPasswordsQuestion(converted, FSettings.Strength), u"Confirm",
-                                TMessageIcon::Question, TMessageButtons::YesNo) == TMessageResult::Yes;
+           reporter.ShowMessage(ConvertedPasswordsQuestion(converted, FSettings.Strength),
+                                u"Confirm", TMessageIcon::Question,
+                                TMessageButtons::YesNo) == TMessageResult::Yes;
 }
 
 void TLockJob::BeginEntry(int index, TLockReporter& reporter)
@@ -139,17 +145,18 @@ void TLockJob::BeginEntry(int index, TLockReporter& reporter)
     reporter.ProcessEvents();
     reporter.SelectEntry(index);
     reporter.SetEntryStatus(index, STATUS_LOCKING);
-    reporter.SetStatusText(u"Locking " + Decimal(index + 1) + u"/" + Decimal(Count()) + u" file(s)...");
+    reporter.SetStatusText(u"Locking " + Decimal(index + 1) + u"/" + Decimal(Count()) +
+                           u" file(s)...");
 }
 
 int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
 {
     const TLockJobEntry& entry = FEntries.at(index);
-    const int32_t permissionSet =
-        TPDFEngine::MakePermissionSet(FSettings.Print, FSettings.Copy, FSettings.Change, FSettings.Comment,
-                                      FSettings.FormFill, FSettings.CopyAccess, FSettings.Assemble,
-                                      FSettings.PrintHigh);
-    return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength, permissionSet);
+    const int32_t permissionSet = TPDFEngine::MakePermissionSet(
+        FSettings.Print, FSettings.Copy, FSettings.Change, FSettings.Comment, FSettings.FormFill,
+        FSettings.CopyAccess, FSettings.Assemble, FSettings.PrintHigh);
+    return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength,
+                                  permissionSet);
 }
 
 std::u16string TLockJob::OutputPath(int index) const
@@ -161,7 +168,8 @@ void TLockJob::PlanOutputs(const std::vector<bool>& locked, bool inPlace)
 {
     std::vector<TPlannedOutput> planned;
     for (int i = 0; i < Count(); ++i) {
-        const bool refused = static_cast<size_t>(i) < locked.size() && !locked[static_cast<size_t>(i)];
+        const bool refused =
+            static_cast<size_t>(i) < locked.size() && !locked[static_cast<size_t>(i)];
         planned.push_back({FEntries[static_cast<size_t>(i)].Path, OutputPath(i), !refused});
     }
     FClashes = FindOutputClashes(planned, inPlace);
@@ -241,18 +249,20 @@ bool TLockJob::Finish(TLockReporter& reporter)
     const bool onDisk = SyncOutputs();
     if (onDisk) {
         reporter.SetStatusText(TASK_COMPLETED);
-        reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information, TMessageButtons::Ok);
+        reporter.ShowMessage(TASK_COMPLETED, u"Completed!", TMessageIcon::Information,
+                             TMessageButtons::Ok);
     } else {
         reporter.SetStatusText(NOT_ON_DISK_MESSAGE);
-        reporter.ShowMessage(NOT_ON_DISK_MESSAGE, u"Stop!", TMessageIcon::Error, TMessageButtons::Ok);
+        reporter.ShowMessage(NOT_ON_DISK_MESSAGE, u"Stop!", TMessageIcon::Error,
+                             TMessageButtons::Ok);
     }
     reporter.HideProgress();
     return onDisk;
 }
 
-void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter,
-                TOutputSync sync)
+void EncryptPDF(const TLockList& list, const std::u16string& outputFolder,
+                const std::u16string& suffix, TSettingsStore& store,
+                const TPDFEngineFactory& createEngine, TLockReporter& reporter, TOutputSync sync)
 {
     TLockJob job(list, outputFolder, suffix);
     job.SetOutputSync(std::move(sync));

@@ -14,7 +14,8 @@
 #include "engine/engine_interface.h"
 
 // The parts of a list entry a run needs, taken when the run starts.
-struct TLockJobEntry {
+struct TLockJobEntry
+{
     std::u16string Path;
     std::u16string UserPassword;
     std::u16string OwnerPassword;
@@ -27,7 +28,8 @@ struct TLockJobEntry {
 // worker thread drives the steps itself, in this order:
 //   if (job.Start(...)) { for each i: BeginEntry(i), LockEntry(i), EndEntry(i); Finish(); }
 // Every reporter call happens in Start, BeginEntry, EndEntry and Finish.
-class TLockJob {
+class TLockJob
+{
 public:
     // Copies what the run needs: later changes to the list do not reach it.
     TLockJob(const TLockList& list, std::u16string outputFolder, std::u16string suffix);
@@ -106,6 +108,7 @@ private:
 
 // Locks every entry of the list into outputFolder, reporting as it goes, and
 // puts the outputs on disk with sync before it says the task is completed.
-void EncryptPDF(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-                TSettingsStore& store, const TPDFEngineFactory& createEngine, TLockReporter& reporter,
+void EncryptPDF(const TLockList& list, const std::u16string& outputFolder,
+                const std::u16string& suffix, TSettingsStore& store,
+                const TPDFEngineFactory& createEngine, TLockReporter& reporter,
                 TOutputSync sync = SyncFileSystemOf);

@@ -4,7 +4,8 @@
 #include <vector>
 
 // One file in the lock list: the six texts shown in its row.
-struct TLockEntry {
+struct TLockEntry
+{
     std::u16string PdfName;
     std::u16string UserPassword;
     std::u16string OwnerPassword;
@@ -16,7 +17,15 @@ struct TLockEntry {
 };
 
 // Column order of a lock list row, as shown in the list view.
-enum class TLockColumn { PdfName, UserPassword, OwnerPassword, Pages, Path, Status };
+enum class TLockColumn
+{
+    PdfName,
+    UserPassword,
+    OwnerPassword,
+    Pages,
+    Path,
+    Status
+};
 constexpr int LOCK_COLUMN_COUNT = 6;
 extern const char16_t* const LOCK_COLUMN_CAPTIONS[LOCK_COLUMN_COUNT];
 
@@ -28,7 +37,8 @@ extern const char16_t* const STATUS_FAILED;
 const std::u16string& ColumnText(const TLockEntry& entry, TLockColumn column);
 
 // The ordered list of files to lock with a single selection (-1: none).
-class TLockList {
+class TLockList
+{
 public:
     int Count() const { return static_cast<int>(FEntries.size()); }
     bool IsEmpty() const { return FEntries.empty(); }

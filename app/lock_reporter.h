@@ -5,18 +5,42 @@
 
 #include "app/output_clash.h"
 
-enum class TMessageIcon { Warning, Error, Information, Question };
-enum class TMessageButtons { Ok, YesNo };
-enum class TMessageResult { Ok, Yes, No };
+enum class TMessageIcon
+{
+    Warning,
+    Error,
+    Information,
+    Question
+};
+enum class TMessageButtons
+{
+    Ok,
+    YesNo
+};
+enum class TMessageResult
+{
+    Ok,
+    Yes,
+    No
+};
 
 // The step at which an entry failed: Clash, before any engine step, when its
 // output would replace another file of the run (see output_clash.h); Signed,
 // before protection, when the document is digitally signed and the run does
 // not lock such documents.
-enum class TLockStep { None, Clash, Load, Signed, Protect, Save };
+enum class TLockStep
+{
+    None,
+    Clash,
+    Load,
+    Signed,
+    Protect,
+    Save
+};
 
 // What happened to one entry of a run.
-struct TLockEntryResult {
+struct TLockEntryResult
+{
     bool Locked = false;
     TLockStep FailedStep = TLockStep::None;
     // The engine's LastError right after the failed step (0 when locked).
@@ -31,7 +55,8 @@ struct TLockEntryResult {
 
 // How a locking run shows its progress. The desktop program implements it on
 // its widgets, the command-line locker by printing lines.
-class TLockReporter {
+class TLockReporter
+{
 public:
     virtual ~TLockReporter() = default;
 
@@ -48,8 +73,8 @@ public:
     virtual void SetProgress(int position) = 0;
     // Resets the progress bar to 0 and hides it.
     virtual void HideProgress() = 0;
-    virtual TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption, TMessageIcon icon,
-                                       TMessageButtons buttons) = 0;
+    virtual TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption,
+                                       TMessageIcon icon, TMessageButtons buttons) = 0;
     // Lets pending user-interface events run.
     virtual void ProcessEvents() = 0;
     // Called once per entry after its status is final, with the failed step

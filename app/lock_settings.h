@@ -7,7 +7,8 @@
 
 // The lock parameters a run reads once before its first file: eight
 // permission switches (0 or 1) and the strength (0 to 4 are meaningful).
-struct LockSettings {
+struct LockSettings
+{
     int32_t Print = 0;
     int32_t Copy = 0;
     int32_t Change = 0;

@@ -9,7 +9,8 @@
 // their settings from elsewhere (the command line). It can stand for a key
 // that cannot be opened. Reading or writing while it is not open throws
 // std::logic_error.
-class TMemorySettingsStore : public TSettingsStore {
+class TMemorySettingsStore : public TSettingsStore
+{
 public:
     bool Open() override;
     std::u16string Read(const std::u16string& name) override;

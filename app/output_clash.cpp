@@ -45,7 +45,8 @@ std::optional<TIdentity> Identity(const fs::path& path, bool followLink)
     (void)followLink;
     return std::nullopt;
 #else
-    struct stat info {};
+    struct stat info
+    {};
     const int result = followLink ? stat(path.c_str(), &info) : lstat(path.c_str(), &info);
     if (result != 0)
         return std::nullopt;
@@ -54,7 +55,8 @@ std::optional<TIdentity> Identity(const fs::path& path, bool followLink)
 }
 
 // The file names and identities an entry stands for, each with the entry.
-struct TFileIndex {
+struct TFileIndex
+{
     std::map<fs::path, int> Paths;
     std::map<TIdentity, int> Identities;
 
@@ -80,7 +82,8 @@ struct TFileIndex {
 
 } // namespace
 
-std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries, bool inPlace)
+std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries,
+                                            bool inPlace)
 {
     std::vector<fs::path> outputs;
     std::vector<std::optional<TIdentity>> outputIdentities;
@@ -110,7 +113,8 @@ std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& e
         TOutputClash& clash = clashes[static_cast<size_t>(i)];
         if (const int earlier = written.Find(output, identity); earlier >= 0)
             clash = {TClashKind::EarlierOutput, earlier};
-        else if (const int source = sources.Find(output, identity); source >= 0 && !(source == i && inPlace))
+        else if (const int source = sources.Find(output, identity);
+                 source >= 0 && !(source == i && inPlace))
             clash = {source == i ? TClashKind::OwnSource : TClashKind::OtherSource, source};
         else
             written.Add(output, identity, i);
@@ -118,13 +122,15 @@ std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& e
     return clashes;
 }
 
-std::u16string DescribeClash(TClashKind kind, const std::u16string& output, const std::u16string& other)
+std::u16string DescribeClash(TClashKind kind, const std::u16string& output,
+                             const std::u16string& other)
 {
     switch (kind) {
     case TClashKind::EarlierOutput:
         return u"not written: its output " + output + u" is also the output of " + other;
     case TClashKind::OtherSource:
-        return u"not written: its output " + output + u" would replace " + other + u", which this run locks";
+        return u"not written: its output " + output + u" would replace " + other +
+               u", which this run locks";
     case TClashKind::OwnSource:
         return u"not written: its output " + output + u" would replace the file itself";
     case TClashKind::None:

@@ -4,7 +4,8 @@
 #include <vector>
 
 // What one entry of a run would destroy if its output were written.
-enum class TClashKind {
+enum class TClashKind
+{
     None,
     // The output is also an earlier entry's output.
     EarlierOutput,
@@ -14,14 +15,16 @@ enum class TClashKind {
     OwnSource,
 };
 
-struct TOutputClash {
+struct TOutputClash
+{
     TClashKind Kind = TClashKind::None;
     // The entry whose output or source it is (the entry itself for OwnSource).
     int Other = -1;
 };
 
 // One entry of a run as the clash check sees it.
-struct TPlannedOutput {
+struct TPlannedOutput
+{
     std::u16string Source;
     std::u16string Output;
     // false for an entry whose source the run refuses anyway (it does not
@@ -38,9 +41,11 @@ struct TPlannedOutput {
 // link at an output is itself what gets replaced, so only the link's own
 // identity counts there; at a source both the link and its file count.
 // inPlace allows an entry's output to be its own source.
-std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries, bool inPlace);
+std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries,
+                                            bool inPlace);
 
 // Why an entry with this clash was not written, naming the other file:
 // output is the entry's output path, other the source path of the entry it
 // clashes with.
-std::u16string DescribeClash(TClashKind kind, const std::u16string& output, const std::u16string& other);
+std::u16string DescribeClash(TClashKind kind, const std::u16string& output,
+                             const std::u16string& other);

@@ -32,5 +32,6 @@ std::u16string BaseNameWithoutExtension(const std::u16string& path)
 std::u16string OutputPathFor(const std::u16string& folder, const std::u16string& sourcePath,
                              const std::u16string& suffix)
 {
-    return folder + NATIVE_SEPARATOR + BaseNameWithoutExtension(sourcePath) + Trim(suffix) + u".pdf";
+    return folder + NATIVE_SEPARATOR + BaseNameWithoutExtension(sourcePath) + Trim(suffix) +
+           u".pdf";
 }

@@ -12,10 +12,12 @@ TPasswordFit PasswordPairFit(const std::u16string& user, const std::u16string& o
     return std::max(PasswordFitForLevel(user, level), PasswordFitForLevel(owner, level));
 }
 
-bool PasswordPairLongerThanKept(const std::u16string& user, const std::u16string& owner, int32_t level)
+bool PasswordPairLongerThanKept(const std::u16string& user, const std::u16string& owner,
+                                int32_t level)
 {
     const size_t kept = PasswordBytesKept(level);
-    return PasswordBytesForLevel(user, level).size() > kept || PasswordBytesForLevel(owner, level).size() > kept;
+    return PasswordBytesForLevel(user, level).size() > kept ||
+           PasswordBytesForLevel(owner, level).size() > kept;
 }
 
 namespace {
@@ -39,15 +41,19 @@ std::u16string_view CipherOf(int32_t level)
 std::u16string UnstorablePasswordsMessage(const std::u16string& names, int32_t level)
 {
     return Joined({u"The passwords of these files have characters that ", CipherOf(level),
-                   u" cannot store, so the files would not open with them: ", names, u".\n\nChoose \"",
-                   LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL], u"\" in Settings, or change these passwords."});
+                   u" cannot store, so the files would not open with them: ", names,
+                   u".\n\nChoose \"", LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL],
+                   u"\" in Settings, or change these passwords."});
 }
 
 std::u16string ConvertedPasswordsQuestion(const std::u16string& names, int32_t level)
 {
-    return Joined({u"The passwords of these files have characters beyond plain ASCII letters and digits: ", names,
-                   u".\n\nAt ", CipherOf(level),
-                   u" some PDF readers do not take such passwords as typed, so the files may not open there. \"",
-                   LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL],
-                   u"\" stores passwords so that current readers take them as typed.\n\nLock these files anyway?"});
+    return Joined(
+        {u"The passwords of these files have characters beyond plain ASCII letters and digits: ",
+         names, u".\n\nAt ", CipherOf(level),
+         u" some PDF readers do not take such passwords as typed, so the files may not open there. "
+         u"\"",
+         LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL],
+         u"\" stores passwords so that current readers take them as typed.\n\nLock these files "
+         u"anyway?"});
 }

@@ -10,7 +10,8 @@ class QSettings;
 // The per-user settings on Qt's QSettings: the registry key
 // HKEY_CURRENT_USER\Software\QorvelPdfLock on Windows, elsewhere the file
 // QorvelPdfLock.ini in the user's configuration folder (values in [General]).
-class TQSettingsStore : public TSettingsStore {
+class TQSettingsStore : public TSettingsStore
+{
 public:
     TQSettingsStore();
     ~TQSettingsStore() override;

@@ -7,19 +7,13 @@
 #include "app/settings_names.h"
 
 const char16_t* const LEVEL_DISPLAY_NAMES[ENCRYPTION_LEVEL_COUNT] = {
-    u"Acrobat 3.0 and later (40 bit-RC4)",
-    u"Acrobat 5.0 and later (128 bit-RC4)",
-    u"Acrobat 7.0 and later (128 bit-AES)",
-    u"Acrobat 9.0 and later (256 bit-AES)",
+    u"Acrobat 3.0 and later (40 bit-RC4)",  u"Acrobat 5.0 and later (128 bit-RC4)",
+    u"Acrobat 7.0 and later (128 bit-AES)", u"Acrobat 9.0 and later (256 bit-AES)",
     u"Acrobat X and later (256 bit-AES)",
 };
 
 const char16_t* const LEVEL_CIPHER_TEXTS[ENCRYPTION_LEVEL_COUNT] = {
-    u"40 bit-RC4",
-    u"128 bit-RC4",
-    u"128 bit-AES",
-    u"256 bit-AES",
-    u"256 bit-AES",
+    u"40 bit-RC4", u"128 bit-RC4", u"128 bit-AES", u"256 bit-AES", u"256 bit-AES",
 };
 
 namespace {
@@ -29,13 +23,20 @@ constexpr int PRINT_POSITION_COUNT = 3;
 constexpr int CHANGE_POSITION_COUNT = 5;
 
 const std::pair<const char16_t*, const char16_t*> VALUE_DEFAULTS[] = {
-    {SETTING_USER_PASSWORD, u"False"}, {SETTING_USER_PASSWORD_VALUE, u""},
-    {SETTING_OWNER_PASSWORD, u"False"}, {SETTING_OWNER_PASSWORD_VALUE, u""},
-    {SETTING_PRINTING, u"No"}, {SETTING_CHANGING, u"No"},
-    {SETTING_ASSEMBLY, u"No"}, {SETTING_FORM_FILLING, u"No"},
-    {SETTING_SIGNING, u"No"}, {SETTING_COMMENTING, u"No"},
-    {SETTING_COPY, u"No"}, {SETTING_COPY_ACCESS, u"No"},
-    {SETTING_COMBO_PRINT, u"0"}, {SETTING_COMBO_CHANGE, u"0"},
+    {SETTING_USER_PASSWORD, u"False"},
+    {SETTING_USER_PASSWORD_VALUE, u""},
+    {SETTING_OWNER_PASSWORD, u"False"},
+    {SETTING_OWNER_PASSWORD_VALUE, u""},
+    {SETTING_PRINTING, u"No"},
+    {SETTING_CHANGING, u"No"},
+    {SETTING_ASSEMBLY, u"No"},
+    {SETTING_FORM_FILLING, u"No"},
+    {SETTING_SIGNING, u"No"},
+    {SETTING_COMMENTING, u"No"},
+    {SETTING_COPY, u"No"},
+    {SETTING_COPY_ACCESS, u"No"},
+    {SETTING_COMBO_PRINT, u"0"},
+    {SETTING_COMBO_CHANGE, u"0"},
     {SETTING_COMBO_LEVEL, u"2"},
 };
 
@@ -47,10 +48,8 @@ const char16_t* const CHANGING_GROUP[] = {
     SETTING_CHANGING, SETTING_ASSEMBLY, SETTING_FORM_FILLING, SETTING_SIGNING, SETTING_COMMENTING,
 };
 constexpr bool CHANGING_ALLOWED[CHANGE_POSITION_COUNT][5] = {
-    {false, false, false, false, false},
-    {false, true, false, false, false},
-    {false, false, true, true, false},
-    {false, false, true, true, true},
+    {false, false, false, false, false}, {false, true, false, false, false},
+    {false, false, true, true, false},   {false, false, true, true, true},
     {true, true, true, true, true},
 };
 
@@ -82,7 +81,8 @@ void StorePasswords(TSettingsKey& key, const TSettingsDialogValues& values)
     key.Write(SETTING_USER_PASSWORD, TrueFalse(values.UserPasswordTicked));
     key.Write(SETTING_USER_PASSWORD_VALUE, values.UserPasswordTicked ? values.UserPassword : u"");
     key.Write(SETTING_OWNER_PASSWORD, TrueFalse(values.OwnerPasswordTicked));
-    key.Write(SETTING_OWNER_PASSWORD_VALUE, values.OwnerPasswordTicked ? values.OwnerPassword : u"");
+    key.Write(SETTING_OWNER_PASSWORD_VALUE,
+              values.OwnerPasswordTicked ? values.OwnerPassword : u"");
 }
 
 void StorePermissions(TSettingsKey& key, const TSettingsDialogValues& values)
@@ -99,7 +99,8 @@ void StorePermissions(TSettingsKey& key, const TSettingsDialogValues& values)
 
 std::u16string StoredLevelText(TSettingsKey& key)
 {
-    return EncryptionMethodText(ParseStoredNumber(key.Read(SETTING_COMBO_LEVEL)).value_or(DEFAULT_LEVEL));
+    return EncryptionMethodText(
+        ParseStoredNumber(key.Read(SETTING_COMBO_LEVEL)).value_or(DEFAULT_LEVEL));
 }
 
 } // namespace
@@ -155,7 +156,8 @@ bool LoadSettingsDialogValues(TSettingsStore& store, TSettingsDialogValues& valu
     TSettingsKey key(store);
     if (!key.IsOpen())
         return false;
-    values.LevelPosition = ReadPosition(key, SETTING_COMBO_LEVEL, ENCRYPTION_LEVEL_COUNT, DEFAULT_LEVEL);
+    values.LevelPosition =
+        ReadPosition(key, SETTING_COMBO_LEVEL, ENCRYPTION_LEVEL_COUNT, DEFAULT_LEVEL);
     values.UserPasswordTicked = key.Read(SETTING_USER_PASSWORD) == u"True";
     values.UserPassword = key.Read(SETTING_USER_PASSWORD_VALUE);
     values.OwnerPasswordTicked = key.Read(SETTING_OWNER_PASSWORD) == u"True";
@@ -180,7 +182,8 @@ bool StoreSettingsDialogValues(TSettingsStore& store, const TSettingsDialogValue
     return true;
 }
 
-void RestoreOutputSettings(TSettingsStore& store, const std::u16string& desktopFolder, TOutputSettings& values)
+void RestoreOutputSettings(TSettingsStore& store, const std::u16string& desktopFolder,
+                           TOutputSettings& values)
 {
     TSettingsKey key(store);
     if (!key.IsOpen())

@@ -35,7 +35,8 @@ std::optional<std::u16string> ReadEncryptionMethodText(TSettingsStore& store);
 
 // What the settings dialog shows and stores. Positions are those of its
 // three drop-down lists.
-struct TSettingsDialogValues {
+struct TSettingsDialogValues
+{
     int LevelPosition = 2;
     bool UserPasswordTicked = false;
     std::u16string UserPassword;
@@ -57,21 +58,24 @@ bool LoadSettingsDialogValues(TSettingsStore& store, TSettingsDialogValues& valu
 bool StoreSettingsDialogValues(TSettingsStore& store, const TSettingsDialogValues& values);
 
 // The main window's output folder and name suffix.
-struct TOutputSettings {
+struct TOutputSettings
+{
     std::u16string Folder;
     std::u16string Suffix = DEFAULT_SUFFIX;
 };
 
 // Restores the stored folder (else desktopFolder) and suffix (else
 // "-Locked"); leaves the values as they were when the key cannot be opened.
-void RestoreOutputSettings(TSettingsStore& store, const std::u16string& desktopFolder, TOutputSettings& values);
+void RestoreOutputSettings(TSettingsStore& store, const std::u16string& desktopFolder,
+                           TOutputSettings& values);
 
 // Stores a folder chosen with the folder picker as "Output".
 void StoreOutputFolder(TSettingsStore& store, const std::u16string& folder);
 
 // The default passwords given to a newly added file; empty when the key
 // cannot be opened.
-struct TDefaultPasswords {
+struct TDefaultPasswords
+{
     std::u16string User;
     std::u16string Owner;
 };

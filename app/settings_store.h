@@ -3,7 +3,8 @@
 #include <string>
 
 // The per-user key holding the lock settings as string values.
-class TSettingsStore {
+class TSettingsStore
+{
 public:
     virtual ~TSettingsStore() = default;
 
@@ -17,7 +18,8 @@ public:
 
 // Keeps the key open for one scope; Read and Write are only valid while
 // IsOpen() is true.
-class TSettingsKey {
+class TSettingsKey
+{
 public:
     explicit TSettingsKey(TSettingsStore& store) : FStore(store), FOpen(store.Open()) {}
     ~TSettingsKey()
@@ -30,7 +32,10 @@ public:
 
     bool IsOpen() const { return FOpen; }
     std::u16string Read(const std::u16string& name) { return FStore.Read(name); }
-    void Write(const std::u16string& name, const std::u16string& value) { FStore.Write(name, value); }
+    void Write(const std::u16string& name, const std::u16string& value)
+    {
+        FStore.Write(name, value);
+    }
 
 private:
     TSettingsStore& FStore;

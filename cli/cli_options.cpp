@@ -69,7 +69,8 @@ constexpr int MAX_JOBS = 256;
 
 std::optional<int> JobCount(const std::string& value)
 {
-    if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
+    if (value.empty() || value.size() > 3 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     const int count = std::stoi(value);
     if (count < 1 || count > MAX_JOBS)
@@ -77,7 +78,8 @@ std::optional<int> JobCount(const std::string& value)
     return count;
 }
 
-class TArgumentReader {
+class TArgumentReader
+{
 public:
     TArgumentReader(const std::vector<std::string>& arguments, TCliParse& parse)
         : FArguments(arguments), FParse(parse)
@@ -91,7 +93,8 @@ private:
     bool ReadValueOption(std::string_view name, const std::string& value);
     // The value of an option that takes one: attached with "=" or the next
     // argument.
-    std::optional<std::string> TakeValue(std::string_view name, const std::optional<std::string>& attached);
+    std::optional<std::string> TakeValue(std::string_view name,
+                                         const std::optional<std::string>& attached);
     void Fail(const std::string& error)
     {
         if (FParse.Error.empty())
@@ -115,7 +118,8 @@ void TArgumentReader::ReadAll()
         } else {
             const size_t equals = argument.find('=');
             const std::optional<std::string> attached =
-                equals == std::string::npos ? std::nullopt : std::optional(argument.substr(equals + 1));
+                equals == std::string::npos ? std::nullopt
+                                            : std::optional(argument.substr(equals + 1));
             if (!ReadOption(std::string_view(argument).substr(0, equals), attached))
                 Fail("unknown option " + argument);
         }
@@ -125,11 +129,12 @@ void TArgumentReader::ReadAll()
 bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std::string>& attached)
 {
     TCliOptions& options = FParse.Options;
-    bool* const switches[] = {&options.Copy, &options.CopyAccess, &options.FromSettings,
-                              &options.AllowSigned, &options.Json, &options.Help, &options.Version,
-                              &options.InPlace};
-    const char* const switchNames[] = {"--copy", "--copy-access", "--from-settings", "--allow-signed",
-                                       "--json", "--help", "--version", "--in-place"};
+    bool* const switches[] = {&options.Copy,        &options.CopyAccess, &options.FromSettings,
+                              &options.AllowSigned, &options.Json,       &options.Help,
+                              &options.Version,     &options.InPlace};
+    const char* const switchNames[] = {"--copy",         "--copy-access", "--from-settings",
+                                       "--allow-signed", "--json",        "--help",
+                                       "--version",      "--in-place"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)
@@ -138,9 +143,9 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
             return true;
         }
     }
-    const char* const valueNames[] = {"--user",  "--user-file", "--owner",  "--owner-file", "--level",
-                                      "--print", "--change",    "--output", "--suffix",
-                                      "--jobs"};
+    const char* const valueNames[] = {"--user",   "--user-file", "--owner",  "--owner-file",
+                                      "--level",  "--print",     "--change", "--output",
+                                      "--suffix", "--jobs"};
     for (const char* valueName : valueNames) {
         if (name == valueName) {
             if (const std::optional<std::string> value = TakeValue(name, attached))

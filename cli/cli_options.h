@@ -7,7 +7,8 @@
 
 // What the command line asks for. Texts are UTF-16 as the engine and the
 // locking job take them; an option that was not given is empty (nullopt).
-struct TCliOptions {
+struct TCliOptions
+{
     std::optional<std::u16string> UserPassword;
     std::optional<std::string> UserPasswordFile;
     std::optional<std::u16string> OwnerPassword;
@@ -36,7 +37,8 @@ struct TCliOptions {
 
 // The options, or an error text naming what is wrong. "--help" and
 // "--version" need no files.
-struct TCliParse {
+struct TCliParse
+{
     TCliOptions Options;
     std::string Error;
     bool Ok() const { return Error.empty(); }

@@ -15,7 +15,8 @@ const char REASON_LEVEL[] = "encryption level not supported (0 to 4)";
 const char REASON_PERMISSIONS[] = "permission set rejected";
 const char REASON_NOT_PROTECTED[] = "protection could not be applied";
 const char REASON_NOT_WRITTEN[] = "output could not be written";
-const char REASON_STREAM_DATA_LOST[] = "damaged: the data of a stream cannot be found, and locking would lose it";
+const char REASON_STREAM_DATA_LOST[] =
+    "damaged: the data of a stream cannot be found, and locking would lose it";
 const char REASON_SIGNED[] =
     "digitally signed: locking would invalidate its signatures (--allow-signed locks it anyway)";
 
@@ -49,7 +50,8 @@ std::string ProtectFailureReason(int32_t code)
 
 } // namespace
 
-std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t protection, int32_t code)
+std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t protection,
+                             int32_t code)
 {
     if (!loaded)
         return LoadFailureReason(file, code);
@@ -60,8 +62,10 @@ namespace {
 
 std::string ClashReason(const TLockEntryResult& result)
 {
-    const std::string reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
-    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)" : reason;
+    const std::string reason =
+        TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)"
+                                                 : reason;
 }
 
 } // namespace
@@ -78,7 +82,8 @@ std::string JobFailureReason(const std::u16string& file, const TLockEntryResult&
     case TLockStep::Protect:
         return ProtectFailureReason(result.ErrorCode);
     case TLockStep::Save:
-        return result.ErrorCode == PDF_ERROR_STREAM_DATA_LOST ? REASON_STREAM_DATA_LOST : REASON_NOT_WRITTEN;
+        return result.ErrorCode == PDF_ERROR_STREAM_DATA_LOST ? REASON_STREAM_DATA_LOST
+                                                              : REASON_NOT_WRITTEN;
     case TLockStep::None:
         break;
     }

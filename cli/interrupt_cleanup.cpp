@@ -42,12 +42,13 @@ char* AppendText(char* out, const char* text)
 } // namespace
 
 TInterruptCleanup::TInterruptCleanup(size_t fileCount, int slots, bool clearLine)
-    : FSlots(std::make_unique<TSlot[]>(static_cast<size_t>(slots))), FSlotCount(slots), FFileCount(fileCount),
-      FClearLine(clearLine)
+    : FSlots(std::make_unique<TSlot[]>(static_cast<size_t>(slots))), FSlotCount(slots),
+      FFileCount(fileCount), FClearLine(clearLine)
 {
     active = this;
     SetTemporaryFileWatcher(this);
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (int signal : HANDLED_SIGNALS)
@@ -58,7 +59,8 @@ TInterruptCleanup::TInterruptCleanup(size_t fileCount, int slots, bool clearLine
 
 TInterruptCleanup::~TInterruptCleanup()
 {
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int signal : HANDLED_SIGNALS)
@@ -106,8 +108,9 @@ void TInterruptCleanup::Clean(int signal) const
     char* end = message;
     if (FClearLine)
         end = AppendText(end, "\r\x1b[K");
-    end = AppendText(end, signal == SIGPIPE ? "davova-lock: interrupted (output closed) after locking "
-                                            : "davova-lock: interrupted after locking ");
+    end = AppendText(end, signal == SIGPIPE
+                              ? "davova-lock: interrupted (output closed) after locking "
+                              : "davova-lock: interrupted after locking ");
     end = AppendDecimal(end, FLocked);
     end = AppendText(end, " of ");
     end = AppendDecimal(end, FFileCount);

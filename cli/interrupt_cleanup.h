@@ -14,7 +14,8 @@
 // exits with 128 + the signal's number (130, 143, 141). The engine only
 // reports its temporary files; the handlers are this program's own. One at
 // a time; the handlers are installed while it lives.
-class TInterruptCleanup : public TTemporaryFileWatcher {
+class TInterruptCleanup : public TTemporaryFileWatcher
+{
 public:
     // fileCount: the FILEs of the run; slots: how many outputs may be in
     // progress at once; clearLine: erase a progress line before the message.
@@ -31,8 +32,14 @@ public:
     void Clean(int signal) const;
 
 private:
-    enum : int { Free, Filling, InUse };
-    struct TSlot {
+    enum : int
+    {
+        Free,
+        Filling,
+        InUse
+    };
+    struct TSlot
+    {
         std::atomic<int> State{Free};
         char Path[4096];
     };

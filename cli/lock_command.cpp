@@ -29,7 +29,8 @@
 
 namespace {
 
-class EUsage {
+class EUsage
+{
 public:
     explicit EUsage(std::string message) : Message(std::move(message)) {}
     std::string Message;
@@ -40,8 +41,9 @@ std::u16string Decimal(int32_t value)
     return Utf8ToText(std::to_string(value));
 }
 
-std::u16string Password(const std::optional<std::u16string>& given, const std::optional<std::string>& file,
-                        const std::u16string& fallback, std::istream& in)
+std::u16string Password(const std::optional<std::u16string>& given,
+                        const std::optional<std::string>& file, const std::u16string& fallback,
+                        std::istream& in)
 {
     if (given)
         return *given;
@@ -53,12 +55,15 @@ std::u16string Password(const std::optional<std::u16string>& given, const std::o
     return read.Password;
 }
 
-TDefaultPasswords ReadPasswords(const TCliOptions& options, TSettingsStore& userSettings, std::istream& in)
+TDefaultPasswords ReadPasswords(const TCliOptions& options, TSettingsStore& userSettings,
+                                std::istream& in)
 {
-    const TDefaultPasswords defaults = options.FromSettings ? ReadDefaultPasswords(userSettings) : TDefaultPasswords{};
+    const TDefaultPasswords defaults =
+        options.FromSettings ? ReadDefaultPasswords(userSettings) : TDefaultPasswords{};
     TDefaultPasswords passwords;
     passwords.User = Password(options.UserPassword, options.UserPasswordFile, defaults.User, in);
-    passwords.Owner = Password(options.OwnerPassword, options.OwnerPasswordFile, defaults.Owner, in);
+    passwords.Owner =
+        Password(options.OwnerPassword, options.OwnerPasswordFile, defaults.Owner, in);
     if (Trim(passwords.User).empty() && Trim(passwords.Owner).empty())
         throw EUsage("a password is required to lock PDF files: give --user and/or --owner "
                      "(or --user-file/--owner-file)");
@@ -79,8 +84,8 @@ std::map<std::u16string, std::u16string> SettingOverrides(const TCliOptions& opt
     if (options.PrintPosition)
         overrides[SETTING_PRINTING] = mapped.Read(SETTING_PRINTING);
     if (options.ChangePosition) {
-        for (const char16_t* name :
-             {SETTING_CHANGING, SETTING_ASSEMBLY, SETTING_FORM_FILLING, SETTING_SIGNING, SETTING_COMMENTING})
+        for (const char16_t* name : {SETTING_CHANGING, SETTING_ASSEMBLY, SETTING_FORM_FILLING,
+                                     SETTING_SIGNING, SETTING_COMMENTING})
             overrides[name] = mapped.Read(name);
     }
     if (options.Copy)
@@ -102,15 +107,17 @@ int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
         throw EUsage("the desktop program's settings cannot be read");
     const std::optional<LockSettings> read = ReadLockSettings(key);
     if (!read)
-        throw EUsage(fromSettings ? "the stored encryption level (ComboLevel) is not a number: give --level"
-                                  : "the encryption level is not a number");
+        throw EUsage(fromSettings
+                         ? "the stored encryption level (ComboLevel) is not a number: give --level"
+                         : "the encryption level is not a number");
     return read->Strength;
 }
 
 // Holds the settings writes of the job's start until a file is accepted: a
 // run in which every file is refused leaves the stored settings alone, as
 // in the desktop program, where such files never reach the list.
-class TDeferredWrites : public TSettingsStore {
+class TDeferredWrites : public TSettingsStore
+{
 public:
     explicit TDeferredWrites(TSettingsStore& base) : FBase(base) {}
 
@@ -142,7 +149,8 @@ private:
 
 // Reports the job's entries (one per FILE, in the same order) as outcomes
 // of their files and keeps the messages that stop a run.
-class TCliReporter : public TLockReporter {
+class TCliReporter : public TLockReporter
+{
 public:
     TCliReporter(TOutcomePrinter& printer, const TLockList& list)
         : Pages(static_cast<size_t>(list.Count())), FPrinter(printer), FList(list)
@@ -152,7 +160,10 @@ public:
     void FocusList() override {}
     void SelectEntry(int) override {}
     void SetEntryStatus(int, const std::u16string&) override {}
-    void SetStatusText(const std::u16string& text) override { FPrinter.ShowProgress(TextToUtf8(text)); }
+    void SetStatusText(const std::u16string& text) override
+    {
+        FPrinter.ShowProgress(TextToUtf8(text));
+    }
     void ShowProgress(int) override {}
     void SetProgress(int) override {}
     void HideProgress() override {}
@@ -189,7 +200,8 @@ private:
 
 // What became of one FILE: refused by the add-time check (the refusal has
 // a reason), or the page count the check took and the locking job's result.
-struct TFileResult {
+struct TFileResult
+{
     TFileOutcome Refusal;
     int32_t Pages = 0;
     TLockEntryResult Lock;
@@ -215,7 +227,8 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TF
 
 // Loads file with a new engine and checks it; the engine, holding the
 // loaded document, when the file may be locked.
-std::unique_ptr<TPDFEngine> LoadAndCheck(const std::u16string& file, const TPDFEngineFactory& createEngine,
+std::unique_ptr<TPDFEngine> LoadAndCheck(const std::u16string& file,
+                                         const TPDFEngineFactory& createEngine,
                                          TFileResult& checked)
 {
     std::unique_ptr<TPDFEngine> engine = createEngine();
@@ -250,7 +263,8 @@ std::vector<std::vector<int>> SharedFiles(const TLockList& list, const std::u16s
         const std::u16string source = FileNamePart(path);
         const std::u16string output = FileNamePart(OutputPathFor(outputFolder, path, suffix));
         std::vector<int>& waits = after[static_cast<size_t>(i)];
-        for (const std::vector<int>* earlier : {&writers[source], &writers[output], &readers[output]})
+        for (const std::vector<int>* earlier :
+             {&writers[source], &writers[output], &readers[output]})
             waits.insert(waits.end(), earlier->begin(), earlier->end());
         readers[source].push_back(i);
         writers[output].push_back(i);
@@ -278,10 +292,9 @@ std::u16string FoldedName(const std::u16string& path)
 // twice. A file written over only by its own entry with inPlace needs no
 // early check. Their checks, up to jobs at a time; nullopt for every other
 // entry.
-std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(const TLockList& list,
-                                                              const std::u16string& outputFolder,
-                                                              const std::u16string& suffix, bool inPlace,
-                                                              const TPDFEngineFactory& createEngine, int jobs)
+std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(
+    const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
+    bool inPlace, const TPDFEngineFactory& createEngine, int jobs)
 {
     std::map<std::u16string, std::vector<int>> writers;
     for (int i = 0; i < list.Count(); ++i)
@@ -321,10 +334,10 @@ std::vector<bool> LockedSources(const std::vector<std::optional<TFileResult>>& c
 // result once it and those before it are done; a refused file gets its
 // refusal instead of the job's result. false when the outputs could not be
 // put on disk at the end.
-bool LockFiles(const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-               bool inPlace, TSettingsStore& settings, const TPDFEngineFactory& createEngine,
-               const TOutputSync& sync, int jobs, bool allowSigned,
-               TOutcomePrinter& printer, TCliReporter& reporter)
+bool LockFiles(const TLockList& list, const std::u16string& outputFolder,
+               const std::u16string& suffix, bool inPlace, TSettingsStore& settings,
+               const TPDFEngineFactory& createEngine, const TOutputSync& sync, int jobs,
+               bool allowSigned, TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
@@ -365,12 +378,13 @@ int DefaultJobs()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-        const TOutputSync& sync, TCliStreams& streams)
+int Run(const TCliOptions& options, TSettingsStore& userSettings,
+        const TPDFEngineFactory& createEngine, const TOutputSync& sync, TCliStreams& streams)
 {
     TMemorySettingsStore defaults;
     ApplySettingsDefaults(defaults);
-    TSettingsStore& base = options.FromSettings ? userSettings : static_cast<TSettingsStore&>(defaults);
+    TSettingsStore& base =
+        options.FromSettings ? userSettings : static_cast<TSettingsStore&>(defaults);
     TOverlaySettingsStore settings(base, SettingOverrides(options));
     const int32_t level = CheckSettings(settings, options.FromSettings);
     const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
@@ -379,14 +393,17 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
         throw EUsage(*error);
     const int jobs = options.Jobs.value_or(DefaultJobs());
 
-    TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out, streams.Err);
+    TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out,
+                            streams.Err);
     TLockList list;
     for (const std::u16string& file : options.Files)
-        list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file, STATUS_READY});
+        list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file,
+                  STATUS_READY});
     TCliReporter reporter(printer, list);
     const std::u16string outputFolder = options.OutputFolder.value_or(u".");
-    const bool onDisk = LockFiles(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
-                                  settings, createEngine, sync, jobs, options.AllowSigned, printer, reporter);
+    const bool onDisk =
+        LockFiles(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
+                  settings, createEngine, sync, jobs, options.AllowSigned, printer, reporter);
     printer.Finish();
     if (!onDisk) {
         streams.Err << "davova-lock: " << reporter.StopMessage << "\n";
@@ -399,8 +416,9 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngi
 
 } // namespace
 
-int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-                   TCliStreams& streams, const TOutputSync& sync)
+int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings,
+                   const TPDFEngineFactory& createEngine, TCliStreams& streams,
+                   const TOutputSync& sync)
 {
     try {
         return Run(options, userSettings, createEngine, sync, streams);

@@ -8,7 +8,8 @@
 #include "engine/engine_interface.h"
 
 // Where the locker reads and writes its text.
-struct TCliStreams {
+struct TCliStreams
+{
     std::istream& In;
     std::ostream& Out;
     std::ostream& Err;
@@ -29,5 +30,6 @@ constexpr int EXIT_USAGE = 2;
 // --from-settings. The outputs are put on disk with sync before the exit
 // status is decided (a failed sync: EXIT_SOME_FAILED). Returns one of the
 // exit statuses.
-int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings, const TPDFEngineFactory& createEngine,
-                   TCliStreams& streams, const TOutputSync& sync = SyncFileSystemOf);
+int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings,
+                   const TPDFEngineFactory& createEngine, TCliStreams& streams,
+                   const TOutputSync& sync = SyncFileSystemOf);

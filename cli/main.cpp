@@ -39,9 +39,12 @@ int main(int argc, char** argv)
 #else
     TIniSettingsStore userSettings(UserIniSettingsPath());
 #endif
-    const TPDFEngineFactory createEngine = [] { return std::unique_ptr<TPDFEngine>(std::make_unique<DErezaZOZ0816>()); };
+    const TPDFEngineFactory createEngine = [] {
+        return std::unique_ptr<TPDFEngine>(std::make_unique<DErezaZOZ0816>());
+    };
     TCliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
-    const int outputsAtOnce = parse.Options.Jobs.value_or(static_cast<int>(std::thread::hardware_concurrency())) + 1;
+    const int outputsAtOnce =
+        parse.Options.Jobs.value_or(static_cast<int>(std::thread::hardware_concurrency())) + 1;
     TInterruptCleanup cleanup(parse.Options.Files.size(), outputsAtOnce, streams.Progress);
     return RunLockCommand(parse.Options, userSettings, createEngine, streams);
 }

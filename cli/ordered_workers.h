@@ -18,7 +18,8 @@
 // finished, for work that must not overlap. An exception from work is
 // raised again by Take.
 template <class TResult>
-class TOrderedWorkers {
+class TOrderedWorkers
+{
 public:
     TOrderedWorkers(int count, int threads, std::function<TResult(int)> work,
                     std::vector<std::vector<int>> after = {})
@@ -61,7 +62,8 @@ public:
     }
 
 private:
-    struct TSlot {
+    struct TSlot
+    {
         std::optional<TResult> Result;
         std::exception_ptr Error;
         bool Finished = false;
@@ -69,7 +71,8 @@ private:
 
     void RunWorker()
     {
-        for (int index = FNext++; index < static_cast<int>(FSlots.size()) && !FStopped; index = FNext++)
+        for (int index = FNext++; index < static_cast<int>(FSlots.size()) && !FStopped;
+             index = FNext++)
             RunOne(index);
     }
 

@@ -47,7 +47,8 @@ std::string OutcomeJson(const TFileOutcome& outcome)
 {
     std::string json = "{\"file\":" + JsonString(TextToUtf8(outcome.File));
     json += ",\"status\":" + JsonString(Status(outcome));
-    json += ",\"output\":" + (outcome.Output.empty() ? "null" : JsonString(TextToUtf8(outcome.Output)));
+    json +=
+        ",\"output\":" + (outcome.Output.empty() ? "null" : JsonString(TextToUtf8(outcome.Output)));
     json += ",\"pages\":" + (outcome.Pages ? std::to_string(*outcome.Pages) : "null");
     json += ",\"code\":" + std::to_string(outcome.Code);
     json += ",\"reason\":" + (outcome.Reason.empty() ? "null" : JsonString(outcome.Reason));
@@ -56,7 +57,8 @@ std::string OutcomeJson(const TFileOutcome& outcome)
 
 TOutcomePrinter::TOutcomePrinter(size_t fileCount, bool json, bool progress, std::ostream& out,
                                  std::ostream& err)
-    : FOutcomes(fileCount), FKnown(fileCount, false), FJson(json), FProgress(progress), FOut(out), FErr(err)
+    : FOutcomes(fileCount), FKnown(fileCount, false), FJson(json), FProgress(progress), FOut(out),
+      FErr(err)
 {
 }
 

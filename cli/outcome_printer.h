@@ -11,9 +11,11 @@
 // or "Failed! FILE: REASON", or with json one JSON object per line. A
 // progress line, when enabled, is kept on the error stream and cleared
 // before each result line.
-class TOutcomePrinter {
+class TOutcomePrinter
+{
 public:
-    TOutcomePrinter(size_t fileCount, bool json, bool progress, std::ostream& out, std::ostream& err);
+    TOutcomePrinter(size_t fileCount, bool json, bool progress, std::ostream& out,
+                    std::ostream& err);
 
     void Record(size_t fileIndex, TFileOutcome outcome);
     void ShowProgress(const std::string& text);

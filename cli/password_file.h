@@ -4,7 +4,8 @@
 #include <string>
 
 // A password read from a file: the password, or why the file gives none.
-struct TPasswordFileRead {
+struct TPasswordFileRead
+{
     std::u16string Password;
     // Empty when Password holds what the file gave.
     std::string Error;

@@ -88,7 +88,8 @@ void MirrorIntoMetadata(TPDFDocument& document, const std::string& key, const st
 
 } // namespace
 
-void SetInfo(TPDFDocument& document, const std::string& key, const std::u16string& value, bool forceUnicode)
+void SetInfo(TPDFDocument& document, const std::string& key, const std::u16string& value,
+             bool forceUnicode)
 {
     try {
         SetInfoEntry(document, key, EncodeTextString(value, forceUnicode));

@@ -186,7 +186,8 @@ int32_t DErezaZOZ::LoadDocumentFile(const std::u16string& fileName, const std::u
     try {
         if (!WideFileExists(fileName))
             return 0;
-        std::unique_ptr<DErezaZOZWideFileStream> stream = OpenWideFileStream(fileName, ModeReadDenyWrite);
+        std::unique_ptr<DErezaZOZWideFileStream> stream =
+            OpenWideFileStream(fileName, ModeReadDenyWrite);
         if (LoadDocumentStream(*stream, password) == 0)
             return 0;
         FSelected->FileName = fileName;
@@ -264,6 +265,6 @@ bool DErezaZOZ::ApplyProtection(const std::string& ownerPassword, const std::str
         document.SetVersion("1.7");
     if (strength == 4)
         DeclareAes256Extension(document);
-    return SetSecurity(document, ownerPassword, userPassword, strength, static_cast<std::uint8_t>(groupA),
-                       static_cast<std::uint8_t>(groupB));
+    return SetSecurity(document, ownerPassword, userPassword, strength,
+                       static_cast<std::uint8_t>(groupA), static_cast<std::uint8_t>(groupB));
 }

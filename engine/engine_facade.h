@@ -17,7 +17,8 @@ class TPDFDocument;
 // The blank document an instance starts with is filled in the first time
 // anything looks at it: an instance that loads a file straight away (the
 // locking job) never pays for it.
-class DErezaZOZ : public TPDFEngine {
+class DErezaZOZ : public TPDFEngine
+{
 public:
     // Handles are HandleBase + the index into the handle table; 0 is none.
     static constexpr int32_t HandleBase = 0x58000000;
@@ -27,7 +28,8 @@ public:
     DErezaZOZ(const DErezaZOZ&) = delete;
     DErezaZOZ& operator=(const DErezaZOZ&) = delete;
 
-    int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) override;
+    int32_t LoadDocumentFile(const std::u16string& fileName,
+                             const std::u16string& password) override;
     int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) override;
     int32_t IsProtected() override;
     int32_t IsSigned() override;
@@ -51,8 +53,8 @@ public:
     int32_t DocumentCount() const { return static_cast<int32_t>(FDocuments.size()); }
 
 protected:
-    bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword, int32_t strength,
-                         int32_t groupA, int32_t groupB) override;
+    bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
+                         int32_t strength, int32_t groupA, int32_t groupB) override;
 
 private:
     // A new blank document with its information entries, or nullptr.
@@ -76,5 +78,5 @@ private:
 };
 
 // The engine class the application instantiates.
-class DErezaZOZ0816 : public DErezaZOZ {
-};
+class DErezaZOZ0816 : public DErezaZOZ
+{};

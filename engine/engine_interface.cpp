@@ -16,7 +16,8 @@ int32_t CheckByte(int32_t data)
 bool HasValidCheckByte(int32_t permissionSet)
 {
     const auto bits = static_cast<uint32_t>(permissionSet);
-    return static_cast<uint32_t>(CheckByte(static_cast<int32_t>(bits & 0xFFFF))) == ((bits & 0xFF0000) >> 16);
+    return static_cast<uint32_t>(CheckByte(static_cast<int32_t>(bits & 0xFFFF))) ==
+           ((bits & 0xFF0000) >> 16);
 }
 
 } // namespace
@@ -25,7 +26,8 @@ int32_t TPDFEngine::MakePermissionSet(int32_t print, int32_t copy, int32_t chang
                                       int32_t formFill, int32_t copyAccess, int32_t assemble,
                                       int32_t printHigh)
 {
-    const int32_t switches[] = {print, copy, change, comment, formFill, copyAccess, assemble, printHigh};
+    const int32_t switches[] = {print,    copy,       change,   comment,
+                                formFill, copyAccess, assemble, printHigh};
     int32_t value = 0;
     for (int bit = 0; bit < 8; ++bit) {
         if (switches[bit] == 1)
@@ -34,8 +36,9 @@ int32_t TPDFEngine::MakePermissionSet(int32_t print, int32_t copy, int32_t chang
     return value + (CheckByte(value) << 16);
 }
 
-int32_t TPDFEngine::ProtectDocument(const std::u16string& ownerPassword, const std::u16string& userPassword,
-                                    int32_t strength, int32_t permissionSet)
+int32_t TPDFEngine::ProtectDocument(const std::u16string& ownerPassword,
+                                    const std::u16string& userPassword, int32_t strength,
+                                    int32_t permissionSet)
 {
     const std::string ownerBytes = PasswordBytesForLevel(ownerPassword, strength);
     const std::string userBytes = PasswordBytesForLevel(userPassword, strength);

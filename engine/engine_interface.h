@@ -24,11 +24,13 @@ constexpr int32_t PDF_ERROR_BAD_PASSWORD = 404;       // encrypted, and no passw
 // MakePermissionSet and the checks of ProtectDocument are the same for every
 // engine and live here; an engine supplies the document operations and the
 // ApplyProtection hook.
-class TPDFEngine {
+class TPDFEngine
+{
 public:
     virtual ~TPDFEngine() = default;
 
-    virtual int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) = 0;
+    virtual int32_t LoadDocumentFile(const std::u16string& fileName,
+                                     const std::u16string& password) = 0;
     virtual int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) = 0;
     virtual int32_t IsProtected() = 0;
     // 1 when the selected document is digitally signed (a signature field
@@ -44,7 +46,8 @@ public:
 
     // Bits 0-7 hold the switches that equal exactly 1, bits 16-23 a check byte.
     static int32_t MakePermissionSet(int32_t print, int32_t copy, int32_t change, int32_t comment,
-                                     int32_t formFill, int32_t copyAccess, int32_t assemble, int32_t printHigh);
+                                     int32_t formFill, int32_t copyAccess, int32_t assemble,
+                                     int32_t printHigh);
 
     // Checks the selected document, the strength and the permission set (in
     // that order, first failure wins) and hands the passwords as bytes and the
@@ -60,9 +63,9 @@ protected:
     // Prepares the selected document to be written encrypted at the given
     // strength (0 to 4): raises its header version to 1.6 at strength 2 and
     // 1.7 at strengths 3 and 4 (never lowering it), declares the AES-256
-    // developer extension at strength 4, then sets its security. groupA: print 1, copy 2, change 4, comment 8;
-    // groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8. false, or an
-    // exception derived from std::exception, makes ProtectDocument return 0.
+    // developer extension at strength 4, then sets its security. groupA: print 1, copy 2, change 4,
+    // comment 8; groupB: formFill 1, copyAccess 2, assemble 4, printHigh 8. false, or an exception
+    // derived from std::exception, makes ProtectDocument return 0.
     virtual bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
                                  int32_t strength, int32_t groupA, int32_t groupB) = 0;
 

@@ -20,7 +20,12 @@ bool LevelTakesUtf8(int32_t level);
 // types. Unstorable: a character PDFDocEncoding lacks (or an unpaired
 // surrogate) would be stored as "?", so the file would open with other
 // passwords and not with this one; such a password must be refused.
-enum class TPasswordFit { Exact, Converted, Unstorable };
+enum class TPasswordFit
+{
+    Exact,
+    Converted,
+    Unstorable
+};
 TPasswordFit PasswordFitForLevel(const std::u16string& password, int32_t level);
 
 // How many of a password's bytes the level keeps (32 at levels 0-2, 127 at

@@ -92,7 +92,8 @@ std::u16string NodeValue(xmlNodePtr node)
 
 void AppendProcessingInstruction(xmlDocPtr document, const char* data)
 {
-    xmlAddChild(reinterpret_cast<xmlNodePtr>(document), xmlNewDocPI(document, Xml("xpacket"), Xml(data)));
+    xmlAddChild(reinterpret_cast<xmlNodePtr>(document),
+                xmlNewDocPI(document, Xml("xpacket"), Xml(data)));
 }
 
 // Characters 1-based from position, clipped to the text.
@@ -114,7 +115,8 @@ std::string WithoutXmlDeclaration(std::string text)
         // A packet without header keeps its content; only the declaration goes.
         start = text.find("?>");
         start = start == std::string::npos ? text.size() : start + 2;
-        while (start < text.size() && (text[start] == '\n' || text[start] == '\r' || text[start] == ' '))
+        while (start < text.size() &&
+               (text[start] == '\n' || text[start] == '\r' || text[start] == ' '))
             ++start;
     }
     return text.substr(start);
@@ -168,8 +170,8 @@ bool DErezaZOZXMP::HoldsPacket() const
 
 void DErezaZOZXMP::Reset()
 {
-    for (std::u16string* cached : {&Title, &Author, &Subject, &Keywords, &Creator, &Producer,
-                                   &CreationDate, &ModDate})
+    for (std::u16string* cached :
+         {&Title, &Author, &Subject, &Keywords, &Creator, &Producer, &CreationDate, &ModDate})
         cached->clear();
     XmpMeta = nullptr;
     Rdf = nullptr;
@@ -192,7 +194,8 @@ void DErezaZOZXMP::BuildEmptyPacket()
     ReplaceProperty("dc", "description", Subject, PropertyForm::LanguageAlternative);
     ReplaceProperty("dc", "title", Title, PropertyForm::LanguageAlternative);
     ReplaceProperty("xmp", "CreatorTool", Creator, PropertyForm::SimpleText);
-    ReplaceProperty("xmp", "CreateDate", XmpDateFromPdfDate(CreationDate), PropertyForm::SimpleText);
+    ReplaceProperty("xmp", "CreateDate", XmpDateFromPdfDate(CreationDate),
+                    PropertyForm::SimpleText);
     ReplaceProperty("xmp", "ModifyDate", XmpDateFromPdfDate(ModDate), PropertyForm::SimpleText);
     ReplaceProperty("pdf", "Keywords", Keywords, PropertyForm::SimpleText);
     ReplaceProperty("pdf", "Producer", Producer, PropertyForm::SimpleText);
@@ -226,8 +229,8 @@ void DErezaZOZXMP::LoadPacket(const std::string& bytes)
     Rdf = SelectSingleNode(Document, nullptr, "/x:xmpmeta/rdf:RDF");
     if (Rdf == nullptr)
         Rdf = AppendElement(XmpMeta, "rdf", "RDF");
-    xmlNodePtr author =
-        SelectSingleNode(Document, nullptr, "/x:xmpmeta/rdf:RDF/rdf:Description/dc:creator/rdf:Bag/rdf:li");
+    xmlNodePtr author = SelectSingleNode(
+        Document, nullptr, "/x:xmpmeta/rdf:RDF/rdf:Description/dc:creator/rdf:Bag/rdf:li");
     if (author != nullptr && author->children != nullptr)
         Author = NodeValue(author->children);
 }
@@ -241,7 +244,8 @@ std::string DErezaZOZXMP::SavePacket() const
     xmlDocDumpFormatMemoryEnc(Document, &memory, &size, "UTF-8", 1);
     if (memory == nullptr)
         return {};
-    std::string text(reinterpret_cast<const char*>(memory), size > 0 ? static_cast<std::size_t>(size) : 0);
+    std::string text(reinterpret_cast<const char*>(memory),
+                     size > 0 ? static_cast<std::size_t>(size) : 0);
     xmlFree(memory);
     std::string packet = WithoutXmlDeclaration(std::move(text));
     InsertPadding(packet);
@@ -294,8 +298,8 @@ void DErezaZOZXMP::SetModDate(const std::u16string& value)
     }
 }
 
-void DErezaZOZXMP::SetProperty(std::u16string& cached, const std::u16string& value, const char* prefix,
-                               const char* name, PropertyForm form)
+void DErezaZOZXMP::SetProperty(std::u16string& cached, const std::u16string& value,
+                               const char* prefix, const char* name, PropertyForm form)
 {
     if (!HoldsPacket() || value == cached)
         return;
@@ -305,8 +309,8 @@ void DErezaZOZXMP::SetProperty(std::u16string& cached, const std::u16string& val
 
 // The property moves to the end of the description of its namespace, which
 // is created when the packet has none.
-void DErezaZOZXMP::ReplaceProperty(const char* prefix, const char* name, const std::u16string& value,
-                                   PropertyForm form)
+void DErezaZOZXMP::ReplaceProperty(const char* prefix, const char* name,
+                                   const std::u16string& value, PropertyForm form)
 {
     const char* namespaceName = NamespaceName(prefix);
     xmlNodePtr description = FindDescription(namespaceName);
@@ -366,5 +370,6 @@ void DErezaZOZXMP::AppendText(xmlNodePtr element, const std::u16string& value)
     if (value.empty())
         return;
     std::string utf8 = TextToUtf8(value);
-    xmlAddChild(element, xmlNewDocTextLen(Document, Xml(utf8.c_str()), static_cast<int>(utf8.size())));
+    xmlAddChild(element,
+                xmlNewDocTextLen(Document, Xml(utf8.c_str()), static_cast<int>(utf8.size())));
 }

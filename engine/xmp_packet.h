@@ -38,7 +38,12 @@ public:
     void SetModDate(const std::u16string& value);
 
 private:
-    enum class PropertyForm { SimpleText, UnorderedList, LanguageAlternative };
+    enum class PropertyForm
+    {
+        SimpleText,
+        UnorderedList,
+        LanguageAlternative
+    };
 
     void Reset();
     void BuildEmptyPacket();

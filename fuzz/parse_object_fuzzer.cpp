@@ -11,15 +11,18 @@
 
 #include "engine/objects/pdf_structure.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  TPDFStructure store;
-  const ParsedObject parsed = store.ParseObject(text);
-  if (parsed.Object == nullptr || parsed.Consumed > size) std::abort();
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    TPDFStructure store;
+    const ParsedObject parsed = store.ParseObject(text);
+    if (parsed.Object == nullptr || parsed.Consumed > size)
+        std::abort();
 
-  const std::string written = parsed.Object->WriteText();
-  TPDFStructure again;
-  const std::string rewritten = again.ParseObject(written + '\n').Object->WriteText();
-  if (rewritten != written) std::abort();
-  return 0;
+    const std::string written = parsed.Object->WriteText();
+    TPDFStructure again;
+    const std::string rewritten = again.ParseObject(written + '\n').Object->WriteText();
+    if (rewritten != written)
+        std::abort();
+    return 0;
 }

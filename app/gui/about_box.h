@@ -7,7 +7,8 @@ class QPushButton;
 class TLinkLabel;
 
 // The about box: product name, version and the link to the program's site.
-class TForm4 : public QDialog {
+class TForm4 : public QDialog
+{
     Q_OBJECT
 
 public:

@@ -65,7 +65,8 @@ QStatusBar::item { border: none; }
 QProgressBar { border: 1px solid #cfd4da; border-radius: 3px; background: white; }
 QProgressBar::chunk { background: %1; border-radius: 2px; }
 )")
-        .arg(ACCENT.name(), ACCENT_HOVER.name(), MUTED_INK.name(), LINK.name(), DISABLED_INK.name());
+        .arg(ACCENT.name(), ACCENT_HOVER.name(), MUTED_INK.name(), LINK.name(),
+             DISABLED_INK.name());
 }
 
 } // namespace

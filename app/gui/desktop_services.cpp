@@ -21,8 +21,8 @@ QMessageBox::Icon BoxIcon(TMessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-TMessageResult RealShowMessage(QWidget* parent, const QString& text, const QString& caption, TMessageIcon icon,
-                               TMessageButtons buttons)
+TMessageResult RealShowMessage(QWidget* parent, const QString& text, const QString& caption,
+                               TMessageIcon icon, TMessageButtons buttons)
 {
     QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::NoButton, parent);
     if (buttons == TMessageButtons::YesNo) {
@@ -37,7 +37,8 @@ TMessageResult RealShowMessage(QWidget* parent, const QString& text, const QStri
 
 QStringList RealChoosePdfFiles(QWidget* parent)
 {
-    return QFileDialog::getOpenFileNames(parent, QString(), QString(), QStringLiteral("PDF File (*.pdf)"));
+    return QFileDialog::getOpenFileNames(parent, QString(), QString(),
+                                         QStringLiteral("PDF File (*.pdf)"));
 }
 
 QString RealChooseFolder(QWidget* parent, const QString& title, const QString& startFolder)
@@ -61,8 +62,8 @@ TDesktopServices& DesktopServices()
     return services;
 }
 
-TMessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, TMessageIcon icon,
-                              TMessageButtons buttons)
+TMessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                              TMessageIcon icon, TMessageButtons buttons)
 {
     return DesktopServices().ShowMessage(parent, text, caption, icon, buttons);
 }

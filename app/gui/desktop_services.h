@@ -14,15 +14,17 @@ class QWidget;
 // the program: message boxes, the file and folder pickers, and opening a web
 // page. Each is one replaceable function, so that tests answer them instead
 // of a person and nothing modal or external ever appears.
-struct TDesktopServices {
-    std::function<TMessageResult(QWidget* parent, const QString& text, const QString& caption, TMessageIcon icon,
-                                 TMessageButtons buttons)>
+struct TDesktopServices
+{
+    std::function<TMessageResult(QWidget* parent, const QString& text, const QString& caption,
+                                 TMessageIcon icon, TMessageButtons buttons)>
         ShowMessage;
     // The PDF files chosen in the open dialog, in the dialog's order; empty
     // when cancelled.
     std::function<QStringList(QWidget* parent)> ChoosePdfFiles;
     // The folder chosen in a folder picker; empty when cancelled.
-    std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)> ChooseFolder;
+    std::function<QString(QWidget* parent, const QString& title, const QString& startFolder)>
+        ChooseFolder;
     std::function<bool(const QUrl& url)> OpenUrl;
 };
 
@@ -32,5 +34,5 @@ TDesktopServices RealDesktopServices();
 // The services the program uses; tests replace members of it.
 TDesktopServices& DesktopServices();
 
-TMessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption, TMessageIcon icon,
-                              TMessageButtons buttons);
+TMessageResult ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                              TMessageIcon icon, TMessageButtons buttons);

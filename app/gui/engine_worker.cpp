@@ -29,7 +29,8 @@ void TEngineWorker::RunAndWait(const std::function<void()>& work)
         }
         done.store(true, std::memory_order_release);
         // Wakes the waiting loop below.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
     // Not a QEventLoop: a request to quit the application must not cut the
     // wait short while the worker still uses the caller's data.

@@ -10,7 +10,8 @@
 // user-interface thread keeps handling events, so the window repaints and
 // stays responsive during a long file. Results come back to the caller on the
 // user-interface thread.
-class TEngineWorker {
+class TEngineWorker
+{
 public:
     TEngineWorker();
     ~TEngineWorker();

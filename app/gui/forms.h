@@ -6,7 +6,8 @@
 
 // The program's three windows, created in this order and wired together:
 // the main window, the about box and the settings dialog.
-struct TForms {
+struct TForms
+{
     TForms(TSettingsStore& store, TPDFEngineFactory createEngine, bool startedWithArgument);
 
     TForm1 Form1;

@@ -7,12 +7,14 @@ QString SiteFolderFor(const QString& programFolder)
 {
     // The build places the site at the same place relative to the program as
     // the installation does, so a program run from the build tree finds it too.
-    return QDir::cleanPath(programFolder + QStringLiteral("/") + QStringLiteral(DAVOVA_SITE_RELATIVE_DIR));
+    return QDir::cleanPath(programFolder + QStringLiteral("/") +
+                           QStringLiteral(DAVOVA_SITE_RELATIVE_DIR));
 }
 
 QUrl SiteAddress()
 {
-    return QUrl::fromLocalFile(SiteFolderFor(QCoreApplication::applicationDirPath()) + QStringLiteral("/"));
+    return QUrl::fromLocalFile(SiteFolderFor(QCoreApplication::applicationDirPath()) +
+                               QStringLiteral("/"));
 }
 
 QUrl HomePageAddress()

@@ -76,13 +76,14 @@ void DrawBadge(QPainter& p, const QColor& ink, bool plus)
 void DrawPadlock(QPainter& p, const QColor& ink, const QRectF& body)
 {
     double shackleWidth = body.width() * 0.6;
-    QRectF shackle(body.center().x() - shackleWidth / 2, body.top() - shackleWidth * 0.85, shackleWidth,
-                   shackleWidth * 1.4);
+    QRectF shackle(body.center().x() - shackleWidth / 2, body.top() - shackleWidth * 0.85,
+                   shackleWidth, shackleWidth * 1.4);
     p.setPen(Stroke(ink, body.width() * 0.16));
     p.setBrush(Qt::NoBrush);
     p.drawArc(shackle, 0, 180 * 16);
     p.drawLine(QPointF(shackle.left(), shackle.center().y()), QPointF(shackle.left(), body.top()));
-    p.drawLine(QPointF(shackle.right(), shackle.center().y()), QPointF(shackle.right(), body.top()));
+    p.drawLine(QPointF(shackle.right(), shackle.center().y()),
+               QPointF(shackle.right(), body.top()));
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     p.drawRoundedRect(body, body.width() * 0.14, body.width() * 0.14);
@@ -93,7 +94,8 @@ void DrawTrash(QPainter& p, const QColor& ink)
     p.setPen(Stroke(ink, 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-    p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(14.5, 6.5)}));
+    p.drawPolyline(
+        QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(14.5, 6.5)}));
     QPainterPath can;
     can.moveTo(6, 6.5);
     can.lineTo(7.2, 20.5);

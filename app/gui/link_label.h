@@ -4,7 +4,8 @@
 
 // A label that looks and acts like a web link: underlined, hand cursor, and
 // a clicked signal on a left-button click.
-class TLinkLabel : public QLabel {
+class TLinkLabel : public QLabel
+{
     Q_OBJECT
 
 public:

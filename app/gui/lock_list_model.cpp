@@ -7,7 +7,9 @@
 
 const int LOCK_COLUMN_WIDTHS[LOCK_COLUMN_COUNT] = {150, 100, 100, 60, 150, 80};
 
-TLockListModel::TLockListModel(QObject* parent) : QAbstractTableModel(parent) {}
+TLockListModel::TLockListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 int TLockListModel::Add(TLockEntry entry)
 {
@@ -36,7 +38,8 @@ void TLockListModel::Clear()
     endResetModel();
 }
 
-void TLockListModel::SetPasswords(int index, const std::u16string& userPassword, const std::u16string& ownerPassword)
+void TLockListModel::SetPasswords(int index, const std::u16string& userPassword,
+                                  const std::u16string& ownerPassword)
 {
     TLockEntry& entry = FList.Entry(index);
     entry.UserPassword = userPassword;
@@ -76,7 +79,8 @@ QVariant TLockListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdU16String(ColumnText(entry, column));
     case Qt::ToolTipRole:
-        if (column == TLockColumn::Status && !FStatusNotes[static_cast<size_t>(index.row())].empty())
+        if (column == TLockColumn::Status &&
+            !FStatusNotes[static_cast<size_t>(index.row())].empty())
             return QString::fromStdU16String(FStatusNotes[static_cast<size_t>(index.row())]);
         return column == TLockColumn::Path ? QString::fromStdU16String(entry.Path) : QVariant();
     case Qt::DecorationRole:
@@ -113,5 +117,6 @@ QVariant TLockListModel::headerData(int section, Qt::Orientation orientation, in
 Qt::ItemFlags TLockListModel::flags(const QModelIndex& index) const
 {
     // Selectable but never editable: the caption cannot be edited in place.
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+                           : Qt::NoItemFlags;
 }

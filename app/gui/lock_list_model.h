@@ -9,7 +9,8 @@
 
 // The lock list as the rows and columns of the main window's report list.
 // Rows cannot be edited in place; every change goes through the methods below.
-class TLockListModel : public QAbstractTableModel {
+class TLockListModel : public QAbstractTableModel
+{
     Q_OBJECT
 
 public:
@@ -24,7 +25,8 @@ public:
     // (the one now at the same index, else the last one), or -1 when none is left.
     int Remove(int index);
     void Clear();
-    void SetPasswords(int index, const std::u16string& userPassword, const std::u16string& ownerPassword);
+    void SetPasswords(int index, const std::u16string& userPassword,
+                      const std::u16string& ownerPassword);
     // Sets the status; note, when not empty, says why (the status cell's
     // tooltip) until the status changes again.
     void SetStatus(int index, const std::u16string& status, const std::u16string& note = {});
@@ -32,7 +34,8 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:

@@ -15,7 +15,8 @@ int main(int argc, char* argv[])
 
     TQSettingsStore store;
     TForms forms(store, ProgramEngineFactory(), argc > 1);
-    forms.Form1.move(forms.Form1.screen()->availableGeometry().center() - forms.Form1.rect().center());
+    forms.Form1.move(forms.Form1.screen()->availableGeometry().center() -
+                     forms.Form1.rect().center());
     forms.Form1.show();
     return application.exec();
 }

@@ -50,17 +50,16 @@ QPushButton* ImageRightButton(const QString& text, const QIcon& icon, QWidget* p
 
 } // namespace
 
-TForm1::TForm1(TSettingsStore& store, TPDFEngineFactory createEngine, bool startedWithArgument, QWidget* parent)
-    : QMainWindow(parent),
-      FStore(store),
-      FCreateEngine(std::move(createEngine)),
+TForm1::TForm1(TSettingsStore& store, TPDFEngineFactory createEngine, bool startedWithArgument,
+               QWidget* parent)
+    : QMainWindow(parent), FStore(store), FCreateEngine(std::move(createEngine)),
       FStartedWithArgument(startedWithArgument)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("QorvelPDF Davova " DAVOVA_VERSION));
     setWindowIcon(AppIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -82,9 +81,8 @@ void TForm1::SetForms(TForm4* aboutBox, TForm5* settingsDialog)
 {
     FAboutBox = aboutBox;
     FSettingsDialog = settingsDialog;
-    connect(FSettingsDialog, &TForm5::EncryptionMethodChanged, this, [this](const QString& text) {
-        SetPanelText(2, text);
-    });
+    connect(FSettingsDialog, &TForm5::EncryptionMethodChanged, this,
+            [this](const QString& text) { SetPanelText(2, text); });
 }
 
 QWidget* TForm1::BuildHeader()
@@ -274,15 +272,17 @@ void TForm1::PlaceProgressBar()
 {
     // Covers the encryption-method panel from its left edge to the end of the bar.
     QRect panel = FPanels[2]->geometry();
-    ProgressBar1->setGeometry(panel.left(), 4, StatusBar1->width() - panel.left() - 6, StatusBar1->height() - 8);
+    ProgressBar1->setGeometry(panel.left(), 4, StatusBar1->width() - panel.left() - 6,
+                              StatusBar1->height() - 8);
     ProgressBar1->raise();
 }
 
 void TForm1::SetBusy(bool busy)
 {
     FBusy = busy;
-    for (QWidget* control : {static_cast<QWidget*>(BitBtnAddFile), static_cast<QWidget*>(BitBtnRemove),
-                             static_cast<QWidget*>(BitBtnClearAll), static_cast<QWidget*>(BitBtn1)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(BitBtnAddFile), static_cast<QWidget*>(BitBtnRemove),
+          static_cast<QWidget*>(BitBtnClearAll), static_cast<QWidget*>(BitBtn1)})
         control->setEnabled(!busy);
     for (QAction* action : {AddFiles2, Remove2, ClearAll2})
         action->setEnabled(!busy);
@@ -316,7 +316,8 @@ QString TForm1::GetDesktopFolder() const
 void TForm1::BitBtnBrowseClick()
 {
     QString start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QString folder = DesktopServices().ChooseFolder(this, QStringLiteral("Select Save Path:"), start);
+    QString folder =
+        DesktopServices().ChooseFolder(this, QStringLiteral("Select Save Path:"), start);
     if (folder.isEmpty())
         return;
     folder = QDir::toNativeSeparators(folder);

@@ -23,7 +23,8 @@ class TSettingsStore;
 
 // The main window: the lock list with its commands, the output folder and
 // name suffix, and the locking run.
-class TForm1 : public QMainWindow {
+class TForm1 : public QMainWindow
+{
     Q_OBJECT
 
 public:
@@ -106,7 +107,8 @@ protected:
 
 private:
     // Disables every command that changes the list, for the duration of a scope.
-    class TBusyScope {
+    class TBusyScope
+    {
     public:
         explicit TBusyScope(TForm1& form) : FForm(form) { FForm.SetBusy(true); }
         ~TBusyScope() { FForm.SetBusy(false); }

@@ -25,8 +25,8 @@ namespace {
 
 QString UnableToLoadText(const QString& path)
 {
-    return QStringLiteral("Unable to load:\r\n\"") + path
-           + QStringLiteral("\"\r\nFile may be corrupted or already encrypted (locked).");
+    return QStringLiteral("Unable to load:\r\n\"") + path +
+           QStringLiteral("\"\r\nFile may be corrupted or already encrypted (locked).");
 }
 
 QString FileCountText(int count)
@@ -76,7 +76,8 @@ void TForm1::AddFileList(const QStringList& paths)
     BitBtnUnlockPdf->setEnabled(true);
     if (FLockList.Count() == 0)
         return;
-    ListView1->scrollTo(FLockList.index(FLockList.Count() - 1, 0), QAbstractItemView::EnsureVisible);
+    ListView1->scrollTo(FLockList.index(FLockList.Count() - 1, 0),
+                        QAbstractItemView::EnsureVisible);
     SetPanelText(1, FileCountText(FLockList.Count()));
     StatusBar1->repaint();
     SetPanelText(0, QStringLiteral("Ready."));
@@ -94,7 +95,8 @@ void TForm1::AddCheckedFile(const QString& path)
     }
     TDefaultPasswords passwords = ReadDefaultPasswords(FStore);
     FLockList.Add({FileNamePart(path16), passwords.User, passwords.Owner,
-                   QString::number(check.Pages).toStdU16String(), path16, STATUS_READY, check.Signed});
+                   QString::number(check.Pages).toStdU16String(), path16, STATUS_READY,
+                   check.Signed});
 }
 
 void TForm1::BitBtnRemoveClick()
@@ -143,9 +145,8 @@ void TForm1::ClearAll()
 {
     if (FBusy)
         return;
-    if (ShowMessageBox(this, QStringLiteral("Empty list?"), QStringLiteral("Confirm"), TMessageIcon::Question,
-                       TMessageButtons::YesNo)
-        != TMessageResult::Yes)
+    if (ShowMessageBox(this, QStringLiteral("Empty list?"), QStringLiteral("Confirm"),
+                       TMessageIcon::Question, TMessageButtons::YesNo) != TMessageResult::Yes)
         return;
     FLockList.Clear();
     RefreshCountPanels();
@@ -185,14 +186,16 @@ void TForm1::ListView1KeyDown(int key)
 
 QStringList TForm1::DroppablePdfFiles(const QEvent* event) const
 {
-    const QMimeData* data = event->type() == QEvent::Drop ? static_cast<const QDropEvent*>(event)->mimeData()
-                                                          : static_cast<const QDragMoveEvent*>(event)->mimeData();
+    const QMimeData* data = event->type() == QEvent::Drop
+                                ? static_cast<const QDropEvent*>(event)->mimeData()
+                                : static_cast<const QDragMoveEvent*>(event)->mimeData();
     QStringList files;
     if (FBusy || !data || !data->hasUrls())
         return files;
     for (const QUrl& url : data->urls()) {
         QFileInfo file(url.toLocalFile());
-        if (url.isLocalFile() && file.isFile() && file.suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0)
+        if (url.isLocalFile() && file.isFile() &&
+            file.suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0)
             files.append(file.filePath());
     }
     return files;

@@ -19,7 +19,8 @@ void TForm1::EncryptPDF()
         return;
     TBusyScope busy(*this);
     TWindowReporter reporter(*this);
-    TLockJob job(FLockList.List(), EditSavePath->text().toStdU16String(), EditFname->text().toStdU16String());
+    TLockJob job(FLockList.List(), EditSavePath->text().toStdU16String(),
+                 EditFname->text().toStdU16String());
     job.SetOutputSync(FOutputSync);
     if (!job.Start(FStore, reporter))
         return;
@@ -27,8 +28,8 @@ void TForm1::EncryptPDF()
     // so the order, texts and progress are those of a run in one go.
     for (int i = 0; i < job.Count(); ++i) {
         job.BeginEntry(i, reporter);
-        TLockEntryResult result =
-            FWorker.Run<TLockEntryResult>([this, &job, i] { return job.LockEntry(i, FCreateEngine); });
+        TLockEntryResult result = FWorker.Run<TLockEntryResult>(
+            [this, &job, i] { return job.LockEntry(i, FCreateEngine); });
         job.EndEntry(i, result, reporter);
         if (FCloseRequested)
             return;

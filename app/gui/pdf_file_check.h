@@ -6,7 +6,8 @@
 #include "engine/engine_interface.h"
 
 // What the add-time check found out about a file.
-struct TPdfFileCheck {
+struct TPdfFileCheck
+{
     // Loaded with an empty password and carries no encryption.
     bool Accepted = false;
     int32_t Pages = 0;

@@ -55,11 +55,13 @@ void TForm5::BuildControls()
     levelLayout->addRow(LabelLevel, LabelCompatibility);
 
     GroupBoxPassword = new QGroupBox(QStringLiteral("Specify Password"), this);
-    CheckBoxUserPassword = new QCheckBox(QStringLiteral("Password to open pdf document:"), GroupBoxPassword);
+    CheckBoxUserPassword =
+        new QCheckBox(QStringLiteral("Password to open pdf document:"), GroupBoxPassword);
     LabelUPass = new QLabel(QStringLiteral("User Password:"), GroupBoxPassword);
     EditUserPassword = new QLineEdit(GroupBoxPassword);
-    CheckBoxOwnerPassword = new QCheckBox(QStringLiteral("Password to restrict permissions for edit, print && copy:"),
-                                          GroupBoxPassword);
+    CheckBoxOwnerPassword =
+        new QCheckBox(QStringLiteral("Password to restrict permissions for edit, print && copy:"),
+                      GroupBoxPassword);
     LabelOPass = new QLabel(QStringLiteral("Owner Password:"), GroupBoxPassword);
     EditOwnerPassword = new QLineEdit(GroupBoxPassword);
     auto* passwordLayout = new QFormLayout(GroupBoxPassword);
@@ -79,10 +81,12 @@ void TForm5::BuildControls()
                               QStringLiteral("Form Filling & Signing"),
                               QStringLiteral("Commenting, Form Filling & Signing"),
                               QStringLiteral("All above except page extraction")});
-    CheckBoxCopy = new QCheckBox(QStringLiteral("Enable copying of content (text, images && other content)"),
-                                 GroupBoxPermission);
+    CheckBoxCopy =
+        new QCheckBox(QStringLiteral("Enable copying of content (text, images && other content)"),
+                      GroupBoxPermission);
     CheckBoxCopyAccess = new QCheckBox(
-        QStringLiteral("Enable copying of content for Accessibility (Screen readers devices etc.)"), GroupBoxPermission);
+        QStringLiteral("Enable copying of content for Accessibility (Screen readers devices etc.)"),
+        GroupBoxPermission);
     auto* permissionLayout = new QFormLayout(GroupBoxPermission);
     permissionLayout->addRow(LabelPrint, ComboBoxPrint);
     permissionLayout->addRow(LabelChange, ComboBoxChange);
@@ -114,7 +118,8 @@ void TForm5::BuildControls()
     connect(CheckBoxUserPassword, &QCheckBox::toggled, this, &TForm5::CheckBoxUserPasswordClick);
     connect(CheckBoxOwnerPassword, &QCheckBox::toggled, this, &TForm5::CheckBoxOwnerPasswordClick);
     connect(CheckBoxCopy, &QCheckBox::toggled, this, &TForm5::CheckBoxCopyClick);
-    connect(ComboBoxCompatibility, &QComboBox::activated, this, &TForm5::ComboBoxCompatibilityChange);
+    connect(ComboBoxCompatibility, &QComboBox::activated, this,
+            &TForm5::ComboBoxCompatibilityChange);
     connect(BitBtnSettingsOK, &QPushButton::clicked, this, &TForm5::BitBtnSettingsOKClick);
     connect(BitBtnSettingsCancel, &QPushButton::clicked, this, &TForm5::BitBtnSettingsCancelClick);
 }
@@ -146,9 +151,10 @@ void TForm5::CheckBoxOwnerPasswordClick()
         EditOwnerPassword->setFocus();
     else
         EditOwnerPassword->clear();
-    for (QWidget* control : {static_cast<QWidget*>(LabelPrint), static_cast<QWidget*>(ComboBoxPrint),
-                             static_cast<QWidget*>(LabelChange), static_cast<QWidget*>(ComboBoxChange),
-                             static_cast<QWidget*>(CheckBoxCopy)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(LabelPrint), static_cast<QWidget*>(ComboBoxPrint),
+          static_cast<QWidget*>(LabelChange), static_cast<QWidget*>(ComboBoxChange),
+          static_cast<QWidget*>(CheckBoxCopy)})
         control->setEnabled(ticked);
     CheckBoxCopyAccess->setEnabled(ticked && !CheckBoxCopy->isChecked());
 }
@@ -209,16 +215,18 @@ bool TForm5::CheckPasswordGiven(QCheckBox* box, QLineEdit* edit, const QString& 
 {
     if (!box->isChecked() || !IsBlank(edit))
         return true;
-    ShowMessageBox(this, message, QStringLiteral("Stop!"), TMessageIcon::Error, TMessageButtons::Ok);
+    ShowMessageBox(this, message, QStringLiteral("Stop!"), TMessageIcon::Error,
+                   TMessageButtons::Ok);
     edit->setFocus();
     return false;
 }
 
 void TForm5::BitBtnSettingsOKClick()
 {
-    if (!CheckPasswordGiven(CheckBoxUserPassword, EditUserPassword, QStringLiteral("Please input user password fisrt!"))
-        || !CheckPasswordGiven(CheckBoxOwnerPassword, EditOwnerPassword,
-                               QStringLiteral("Please input owner password fisrt!")))
+    if (!CheckPasswordGiven(CheckBoxUserPassword, EditUserPassword,
+                            QStringLiteral("Please input user password fisrt!")) ||
+        !CheckPasswordGiven(CheckBoxOwnerPassword, EditOwnerPassword,
+                            QStringLiteral("Please input owner password fisrt!")))
         return;
     GivePasswordsToList();
 

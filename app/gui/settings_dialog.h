@@ -15,7 +15,8 @@ class TSettingsStore;
 // permissions. In the global mode (EditItemIndex -1) OK gives the passwords
 // to every list entry; in the entry mode only to entry EditItemIndex. Both
 // modes store all settings.
-class TForm5 : public QDialog {
+class TForm5 : public QDialog
+{
     Q_OBJECT
 
 public:

@@ -51,11 +51,12 @@ void TWindowReporter::HideProgress()
     FForm.ProgressBar1->hide();
 }
 
-TMessageResult TWindowReporter::ShowMessage(const std::u16string& text, const std::u16string& caption,
-                                            TMessageIcon icon, TMessageButtons buttons)
+TMessageResult TWindowReporter::ShowMessage(const std::u16string& text,
+                                            const std::u16string& caption, TMessageIcon icon,
+                                            TMessageButtons buttons)
 {
-    return ShowMessageBox(&FForm, QString::fromStdU16String(text), QString::fromStdU16String(caption), icon,
-                          buttons);
+    return ShowMessageBox(&FForm, QString::fromStdU16String(text),
+                          QString::fromStdU16String(caption), icon, buttons);
 }
 
 void TWindowReporter::ProcessEvents()
@@ -67,6 +68,7 @@ void TWindowReporter::EntryFinished(int index, const TLockEntryResult& result)
 {
     if (result.FailedStep == TLockStep::Clash) {
         const std::u16string& status = FForm.LockList().Entry(index).Status;
-        FForm.LockList().SetStatus(index, status, DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+        FForm.LockList().SetStatus(
+            index, status, DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
     }
 }

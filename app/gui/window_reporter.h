@@ -6,7 +6,8 @@ class TForm1;
 
 // Shows a locking run on the main window: the list's status column and
 // selection, status-bar panel 0, the progress bar and message boxes.
-class TWindowReporter : public TLockReporter {
+class TWindowReporter : public TLockReporter
+{
 public:
     explicit TWindowReporter(TForm1& form) : FForm(form) {}
 
@@ -17,8 +18,8 @@ public:
     void ShowProgress(int maximum) override;
     void SetProgress(int position) override;
     void HideProgress() override;
-    TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption, TMessageIcon icon,
-                               TMessageButtons buttons) override;
+    TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption,
+                               TMessageIcon icon, TMessageButtons buttons) override;
     void ProcessEvents() override;
     // A file not written because of a clash says why in its status tooltip.
     void EntryFinished(int index, const TLockEntryResult& result) override;

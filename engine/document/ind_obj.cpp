@@ -2,9 +2,10 @@
 
 #include "engine/document/pdf_document.h"
 
-TPDFObject* TPDFIndObj::FetchObject() {
-  if ((!Loaded || !Plain) && Document->ObjectFetcher) {
-    Document->ObjectFetcher(*this);
-  }
-  return Object;
+TPDFObject* TPDFIndObj::FetchObject()
+{
+    if ((!Loaded || !Plain) && Document->ObjectFetcher) {
+        Document->ObjectFetcher(*this);
+    }
+    return Object;
 }

@@ -37,10 +37,11 @@ std::string_view ReadKeyword(std::string_view& text);
 
 // Where a stream's data lie in the text following an object's "obj":
 // Start is the 1-based position of the first data byte.
-struct TStreamDataLocation {
-  bool Found = false;
-  std::int32_t Start = 0;
-  std::int32_t Length = 0;
+struct TStreamDataLocation
+{
+    bool Found = false;
+    std::int32_t Start = 0;
+    std::int32_t Length = 0;
 };
 
 // Parses the dictionary at the front of text in a scratch store, then
@@ -49,5 +50,4 @@ TStreamDataLocation LocateStreamData(TPDFDocument& document, std::string_view te
 // The same for a dictionary already parsed from text, which took `consumed`
 // bytes. A "Length" that stops short of "endstream" is stretched to reach it.
 TStreamDataLocation LocateStreamDataAfter(TPDFDocument& document, std::string_view text,
-                                          const TPDFDictionary& dictionary,
-                                          std::size_t consumed);
+                                          const TPDFDictionary& dictionary, std::size_t consumed);

@@ -12,19 +12,20 @@ class TPDFStream;
 // The decoded form of one object stream, built when an object in it is
 // needed and it is not at hand; cached on the stream as its Attachment
 // while the document keeps it (see DecodedObjectStream).
-struct TPDFObjectStream {
-  // The stream's data after its filters.
-  std::string DecodedBytes;
-  // The elements of the (object number, offset) pairs at the start of
-  // DecodedBytes, read as an array: a number's value, nothing for an element
-  // of another kind; empty when they did not read as an array.
-  std::vector<std::optional<double>> Header;
-  // Where the first object's bytes start in DecodedBytes ("First").
-  std::int32_t First = 0;
-  // The number of objects in the stream ("N").
-  std::int32_t Count = 0;
-  // The stream whose Attachment this is.
-  TPDFStream* Stream = nullptr;
+struct TPDFObjectStream
+{
+    // The stream's data after its filters.
+    std::string DecodedBytes;
+    // The elements of the (object number, offset) pairs at the start of
+    // DecodedBytes, read as an array: a number's value, nothing for an element
+    // of another kind; empty when they did not read as an array.
+    std::vector<std::optional<double>> Header;
+    // Where the first object's bytes start in DecodedBytes ("First").
+    std::int32_t First = 0;
+    // The number of objects in the stream ("N").
+    std::int32_t Count = 0;
+    // The stream whose Attachment this is.
+    TPDFStream* Stream = nullptr;
 };
 
 // The document keeps the decoded object streams it used last: at most this

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr std::int64_t SearchWindow = 1024;
-constexpr std::int64_t EndMarkerStep = 1020;   // overlap 4: "%%EOF" is 5 bytes
-constexpr std::int64_t StartXRefStep = 1016;   // overlap 8: "startxref" is 9 bytes
+constexpr std::int64_t EndMarkerStep = 1020; // overlap 4: "%%EOF" is 5 bytes
+constexpr std::int64_t StartXRefStep = 1016; // overlap 8: "startxref" is 9 bytes
 constexpr std::int64_t SectionLead = 10;
 constexpr std::int64_t SectionWindow = 40;
 constexpr std::int64_t HeaderWindow = 20;
@@ -34,12 +34,20 @@ constexpr std::size_t npos = std::string_view::npos;
 // negation.
 std::int32_t FailedOffset(std::int32_t offset)
 {
-    return offset == std::numeric_limits<std::int32_t>::min() ? -std::numeric_limits<std::int32_t>::max() : -offset;
+    return offset == std::numeric_limits<std::int32_t>::min()
+               ? -std::numeric_limits<std::int32_t>::max()
+               : -offset;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-bool IsLineBlank(char c) { return c == ' ' || c == '\n' || c == '\r'; }
+bool IsLineBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r';
+}
 
 std::int32_t StartXRefValue(std::string_view text)
 {
@@ -70,7 +78,8 @@ std::int32_t ElementInteger(const TPDFArray& array, std::int32_t i)
 
 // Big-endian field of a cross-reference stream entry; widths above 4 keep
 // only the low 32 bits, widths of 0 or above 8 read nothing.
-class TFieldReader {
+class TFieldReader
+{
 public:
     explicit TFieldReader(std::string_view data) : Data(data) {}
 
@@ -80,7 +89,8 @@ public:
             return 0;
         std::uint32_t value = 0;
         for (std::int32_t i = 0; i < width; ++i, ++Position)
-            value = (value << 8) | (Position < Data.size() ? static_cast<unsigned char>(Data[Position]) : 0u);
+            value = (value << 8) |
+                    (Position < Data.size() ? static_cast<unsigned char>(Data[Position]) : 0u);
         return value;
     }
 
@@ -101,7 +111,8 @@ std::size_t StreamDataStart(std::string_view body)
     if (keyword == npos)
         return npos;
     std::size_t at = keyword + StreamKeyword.size();
-    while (at < body.size() && (body[at] == '\0' || body[at] == '\t' || body[at] == '\f' || body[at] == ' '))
+    while (at < body.size() &&
+           (body[at] == '\0' || body[at] == '\t' || body[at] == '\f' || body[at] == ' '))
         ++at;
     if (at < body.size() && body[at] == '\r') {
         ++at;
@@ -127,7 +138,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> SubsectionPairs(const TPDFDic
     return pairs;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view TPDFXRefReader::ReadBytes(std::int64_t start, std::int64_t count) const
 {
@@ -142,7 +153,8 @@ std::string_view TPDFXRefReader::ReadBytes(std::int64_t start, std::int64_t coun
 // Searches windows of 1024 bytes backwards from end, each starting `step`
 // bytes before the previous one so that consecutive windows overlap; the
 // last occurrence in the first window that has one, or -1.
-std::int64_t TPDFXRefReader::FindBackwards(std::string_view needle, std::int64_t end, std::int64_t step) const
+std::int64_t TPDFXRefReader::FindBackwards(std::string_view needle, std::int64_t end,
+                                           std::int64_t step) const
 {
     std::int64_t start = end - SearchWindow;
     for (;;) {
@@ -167,7 +179,8 @@ std::int64_t TPDFXRefReader::LocateEndMarker() const
     const std::string_view tail = ReadBytes(size - 10, 10);
     const std::size_t truncated = tail.rfind("%%E");
     if (truncated != npos && tail.substr(truncated, 5) != "%%EOF")
-        return size - static_cast<std::int64_t>(tail.size()) + static_cast<std::int64_t>(truncated) - 1;
+        return size - static_cast<std::int64_t>(tail.size()) +
+               static_cast<std::int64_t>(truncated) - 1;
     return FindBackwards("%%EOF", size, EndMarkerStep);
 }
 
@@ -183,7 +196,10 @@ std::int32_t TPDFXRefReader::LocateStartXRef() const
     return StartXRefValue(ReadBytes(numberStart, end - numberStart));
 }
 
-bool TPDFXRefReader::ReadSection(std::int32_t offset) { return ReadChain(offset, 0); }
+bool TPDFXRefReader::ReadSection(std::int32_t offset)
+{
+    return ReadChain(offset, 0);
+}
 
 // Reads a section and its "Prev" chain one section after the other, so a
 // long chain costs no stack. A chain that reaches a section met before
@@ -275,8 +291,9 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadOneSection(std::int32_t offse
 TPDFXRefReader::TSectionResult TPDFXRefReader::ReadClassicTable(std::int64_t position, int depth)
 {
     position = ReadSubsections(position);
-    const std::size_t found = Source.find(TrailerKeyword, static_cast<std::size_t>(std::min<std::int64_t>(
-                                                              position, static_cast<std::int64_t>(Source.size()))));
+    const std::size_t found =
+        Source.find(TrailerKeyword, static_cast<std::size_t>(std::min<std::int64_t>(
+                                        position, static_cast<std::int64_t>(Source.size()))));
     if (found == npos)
         return {};
     std::string_view rest = ReadBytes(static_cast<std::int64_t>(found), TrailerWindow);
@@ -288,7 +305,8 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadClassicTable(std::int64_t pos
     if (!trailer)
         return {};
     RaiseTrailer(trailer->WriteText());
-    if (const TPDFNumeric* xrefStm = DirectNumber(*trailer, "XRefStm"); xrefStm && depth < MaxXRefStmDepth)
+    if (const TPDFNumeric* xrefStm = DirectNumber(*trailer, "XRefStm");
+        xrefStm && depth < MaxXRefStmDepth)
         ReadChain(xrefStm->IntegerValue(), depth + 1);
     TSectionResult result;
     result.Read = true;
@@ -331,14 +349,16 @@ std::int64_t TPDFXRefReader::ReadSubsections(std::int64_t position)
         ++k;
         while (k < header.size() && !IsDigit(header[k]))
             ++k;
-        position = ReadTableEntries(position + static_cast<std::int64_t>(std::min(k, header.size())), first, count);
+        position = ReadTableEntries(
+            position + static_cast<std::int64_t>(std::min(k, header.size())), first, count);
     }
 }
 
 // Reads count entries of a classic table, each taken as a 10-byte offset,
 // a 5-byte generation and the kind byte, separated by any mix of spaces,
 // CR and LF; returns the position after the last entry.
-std::int64_t TPDFXRefReader::ReadTableEntries(std::int64_t position, std::int64_t first, std::int64_t count)
+std::int64_t TPDFXRefReader::ReadTableEntries(std::int64_t position, std::int64_t first,
+                                              std::int64_t count)
 {
     const std::string_view data = ReadBytes(position, count * EntryStride);
     std::string bytes(data);
@@ -346,7 +366,7 @@ std::int64_t TPDFXRefReader::ReadTableEntries(std::int64_t position, std::int64_
     const auto field = [&bytes](std::size_t at, std::size_t length) {
         return at < bytes.size() ? std::string_view(bytes).substr(at, length) : std::string_view();
     };
-    std::int64_t i = 0;  // 0-based position of the current entry
+    std::int64_t i = 0; // 0-based position of the current entry
     std::int64_t number = first;
     for (; number < first + count && number <= MaxObjectNumber; ++number) {
         // Past the bytes read every field is empty: no further entry has
@@ -359,7 +379,8 @@ std::int64_t TPDFXRefReader::ReadTableEntries(std::int64_t position, std::int64_
         const char kind = at + 17 < bytes.size() ? bytes[at + 17] : '\0';
         RaiseEntry(number, offset, generation, kind);
         i += 18;
-        while (i < static_cast<std::int64_t>(bytes.size()) && IsLineBlank(bytes[static_cast<std::size_t>(i)]))
+        while (i < static_cast<std::int64_t>(bytes.size()) &&
+               IsLineBlank(bytes[static_cast<std::size_t>(i)]))
             ++i;
     }
     i += 18 * (first + count - number);
@@ -390,14 +411,15 @@ std::size_t TPDFXRefReader::StreamWindowLength(std::int64_t position) const
 TPDFXRefReader::TSectionResult TPDFXRefReader::ReadStreamSection(std::int64_t position)
 {
     position = std::min<std::int64_t>(position, static_cast<std::int64_t>(Source.size()));
-    const std::string_view window = ReadBytes(position, static_cast<std::int64_t>(StreamWindowLength(position)));
+    const std::string_view window =
+        ReadBytes(position, static_cast<std::int64_t>(StreamWindowLength(position)));
     TPDFStructure scratch;
     const ParsedObject parsed = scratch.ParseObject(window);
     auto* dict = PDFCast<TPDFDictionary>(parsed.Object);
     if (!dict || dict->TypeName() != "XRef" || !DirectNumber(*dict, "Size"))
         return {};
-    ReadStreamEntries(window.substr(parsed.Consumed), position + static_cast<std::int64_t>(parsed.Consumed), scratch,
-                      *dict);
+    ReadStreamEntries(window.substr(parsed.Consumed),
+                      position + static_cast<std::int64_t>(parsed.Consumed), scratch, *dict);
     RaiseTrailer(dict->WriteText());
     const TPDFNumeric* prev = DirectNumber(*dict, "Prev");
     const std::int32_t prevOffset = prev ? prev->IntegerValue() : 0;
@@ -408,14 +430,15 @@ TPDFXRefReader::TSectionResult TPDFXRefReader::ReadStreamSection(std::int64_t po
     return result;
 }
 
-std::string TPDFXRefReader::DecodedStreamBytes(std::string_view body, std::int64_t bodyStart, TPDFStructure& store,
-                                               TPDFDictionary& dict) const
+std::string TPDFXRefReader::DecodedStreamBytes(std::string_view body, std::int64_t bodyStart,
+                                               TPDFStructure& store, TPDFDictionary& dict) const
 {
     const std::size_t dataStart = StreamDataStart(body);
     const TPDFNumeric* length = DirectNumber(dict, "Length");
     if (dataStart == npos || !length)
         return {};
-    const std::string_view bytes = ReadBytes(bodyStart + static_cast<std::int64_t>(dataStart), length->IntegerValue());
+    const std::string_view bytes =
+        ReadBytes(bodyStart + static_cast<std::int64_t>(dataStart), length->IntegerValue());
     if (bytes.empty())
         return {};
     TPDFStream* stream = store.NewStream(std::string(bytes));
@@ -426,8 +449,8 @@ std::string TPDFXRefReader::DecodedStreamBytes(std::string_view body, std::int64
 // Walks the decoded entries: a type field (1 when its width is 0) and two
 // value fields per entry. The walk ends with the decoded data: entries
 // past them would carry no data, only zeros.
-void TPDFXRefReader::ReadStreamEntries(std::string_view body, std::int64_t bodyStart, TPDFStructure& store,
-                                       TPDFDictionary& dict)
+void TPDFXRefReader::ReadStreamEntries(std::string_view body, std::int64_t bodyStart,
+                                       TPDFStructure& store, TPDFDictionary& dict)
 {
     const auto* widths = PDFCast<TPDFArray>(dict.GetValue("W", false));
     if (!widths || widths->ElementCount() < 3)
@@ -442,7 +465,8 @@ void TPDFXRefReader::ReadStreamEntries(std::string_view body, std::int64_t bodyS
     const std::string decoded = DecodedStreamBytes(body, bodyStart, store, dict);
     TFieldReader reader(decoded);
     for (const auto& [first, count] : pairs) {
-        for (std::int64_t number = first; number < first + count && number <= MaxObjectNumber; ++number) {
+        for (std::int64_t number = first; number < first + count && number <= MaxObjectNumber;
+             ++number) {
             if (reader.AtEnd())
                 return;
             const std::uint32_t type = w1 > 0 ? reader.Field(w1) : 1;
@@ -466,7 +490,8 @@ void TPDFXRefReader::ReadStreamEntries(std::string_view body, std::int64_t bodyS
     }
 }
 
-void TPDFXRefReader::RaiseEntry(std::int64_t number, std::int32_t value, std::int32_t second, char kind)
+void TPDFXRefReader::RaiseEntry(std::int64_t number, std::int32_t value, std::int32_t second,
+                                char kind)
 {
     if (OnEntry)
         OnEntry(static_cast<std::int32_t>(number), value, second, kind);

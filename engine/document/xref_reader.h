@@ -20,7 +20,8 @@ class TPDFDictionary;
 // trailer; for a classic table the "XRefStm" section comes after the
 // table's trailer and before the "Prev" section. The newest section is
 // therefore reported first.
-class TPDFXRefReader {
+class TPDFXRefReader
+{
 public:
     // Kinds reported with an entry: 'n' in use at an offset, 'f' free,
     // 'c' stored in an object stream, ' ' an unknown stream entry type.
@@ -70,7 +71,8 @@ private:
     // What reading one section found out. Known: the offset named a
     // section met before, whose chain result (or, while that chain is still
     // being read, success) is KnownOk; nothing was read.
-    struct TSectionResult {
+    struct TSectionResult
+    {
         bool Read = false;
         bool HasPrev = false;
         std::int32_t Prev = 0;
@@ -81,7 +83,12 @@ private:
 
     // A section met during this read: its chain is being read, or was read
     // with success or failure.
-    enum class TChainState { Reading, Read, Failed };
+    enum class TChainState
+    {
+        Reading,
+        Read,
+        Failed
+    };
 
     bool ReadChain(std::int32_t offset, int depth);
     std::optional<bool> KnownChainResult(std::int32_t offset) const;
@@ -93,8 +100,8 @@ private:
     std::int64_t ReadTableEntries(std::int64_t position, std::int64_t first, std::int64_t count);
     void ReadStreamEntries(std::string_view body, std::int64_t bodyStart, TPDFStructure& store,
                            TPDFDictionary& dict);
-    std::string DecodedStreamBytes(std::string_view body, std::int64_t bodyStart, TPDFStructure& store,
-                                   TPDFDictionary& dict) const;
+    std::string DecodedStreamBytes(std::string_view body, std::int64_t bodyStart,
+                                   TPDFStructure& store, TPDFDictionary& dict) const;
     std::int64_t FindBackwards(std::string_view needle, std::int64_t end, std::int64_t step) const;
     std::int64_t LocateEndMarker() const;
     std::size_t StreamWindowLength(std::int64_t position) const;

@@ -6,9 +6,15 @@
 
 namespace {
 
-bool IsDigit85(unsigned char c) { return c >= '!' && c <= 'u'; }
+bool IsDigit85(unsigned char c)
+{
+    return c >= '!' && c <= 'u';
+}
 
-bool IsKept(unsigned char c) { return IsDigit85(c) || c == 'z' || c == '~'; }
+bool IsKept(unsigned char c)
+{
+    return IsDigit85(c) || c == 'z' || c == '~';
+}
 
 // Position just past the last kept byte, and whether the kept bytes end
 // with "~>"; npos when they do not.
@@ -27,7 +33,8 @@ std::size_t EndOfGroups(std::string_view data)
     return before - 1;
 }
 
-class TGroupDecoder {
+class TGroupDecoder
+{
 public:
     explicit TGroupDecoder(std::string& out) : Out(out) {}
 
@@ -76,7 +83,7 @@ std::size_t DecodedBound(std::string_view groups)
     return digits / 5 * 4 + 3;
 }
 
-}  // namespace
+} // namespace
 
 std::string Ascii85Decode(std::string_view data)
 {

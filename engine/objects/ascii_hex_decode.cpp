@@ -4,7 +4,10 @@
 
 namespace {
 
-bool IsAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAlnum(unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Value of an upper-cased digit or letter; -1 for letters past "F".
 int HexValue(unsigned char c)
@@ -16,15 +19,18 @@ int HexValue(unsigned char c)
     return -1;
 }
 
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+unsigned char Upper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
 
-}  // namespace
+} // namespace
 
 std::string AsciiHexDecode(std::string_view data)
 {
     std::string out;
     out.reserve(data.size() / 2 + 1);
-    int pending = -2;  // -2: no first digit held
+    int pending = -2; // -2: no first digit held
     for (const char c : data) {
         const auto b = static_cast<unsigned char>(c);
         if (!IsAlnum(b))

@@ -4,9 +4,15 @@ namespace {
 std::size_t CurrentLimit = DefaultDecodedSizeLimit;
 }
 
-std::size_t DecodedSizeLimit() { return CurrentLimit; }
+std::size_t DecodedSizeLimit()
+{
+    return CurrentLimit;
+}
 
-void SetDecodedSizeLimit(std::size_t limit) { CurrentLimit = limit; }
+void SetDecodedSizeLimit(std::size_t limit)
+{
+    CurrentLimit = limit;
+}
 
 void CheckDecodedSize(std::size_t size)
 {

@@ -7,7 +7,8 @@
 // (a predictor row stride of zero) or when decoded output would grow past
 // the decoded-size limit. Damaged data that can be partly decoded do not
 // raise it; they yield what could be decoded.
-class EPDFDecodeError : public std::runtime_error {
+class EPDFDecodeError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };

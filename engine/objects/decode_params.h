@@ -2,7 +2,8 @@
 
 // Decode parameters of one filter, as read from its parameter dictionary;
 // each field keeps its default unless the dictionary holds a number for it.
-struct TPDFDecodeParams {
+struct TPDFDecodeParams
+{
     int Predictor = 1;
     int Colors = 1;
     int BitsPerComponent = 8;

@@ -10,7 +10,8 @@
 namespace {
 
 // Ends the inflate stream whatever way the decoding is left.
-class TInflateStream {
+class TInflateStream
+{
 public:
     TInflateStream() { Ok = inflateInit(&Stream) == Z_OK; }
     ~TInflateStream()
@@ -43,7 +44,7 @@ bool EndsDecoding(int result)
     return result == Z_STREAM_END || result == Z_DATA_ERROR || result == Z_NEED_DICT;
 }
 
-}  // namespace
+} // namespace
 
 std::string FlateInflate(std::string_view data)
 {
@@ -65,7 +66,8 @@ std::string FlateInflate(std::string_view data)
         }
         // zlib counts in uInt; feed very large inputs in slices.
         const uInt inSlice = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT32_MAX));
-        const uInt outSlice = static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT32_MAX));
+        const uInt outSlice =
+            static_cast<uInt>(std::min<std::size_t>(out.size() - produced, UINT32_MAX));
         z.avail_in = inSlice;
         z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         z.avail_out = outSlice;

@@ -12,7 +12,8 @@
 std::string LzwDecode(std::string_view data, const TPDFDecodeParams& params);
 
 // The state of one LZW decode.
-class TPDFLZWDecompressor {
+class TPDFLZWDecompressor
+{
 public:
     TPDFLZWDecompressor(std::string_view data, bool earlyChange);
 

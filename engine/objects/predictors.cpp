@@ -8,9 +8,17 @@
 
 namespace {
 
-enum TRowType : int { RowNone = 0, RowSub = 1, RowUp = 2, RowAverage = 3, RowPaeth = 4 };
+enum TRowType : int
+{
+    RowNone = 0,
+    RowSub = 1,
+    RowUp = 2,
+    RowAverage = 3,
+    RowPaeth = 4
+};
 
-struct TRowLayout {
+struct TRowLayout
+{
     std::int64_t BytesPerPixel;
     std::int64_t RowBytes;
     std::int64_t Stride;
@@ -48,7 +56,8 @@ std::uint8_t Paeth(int a, int b, int c)
 }
 
 // Decodes one row in place; above is the previous decoded row or null.
-void UndoRow(int type, std::uint8_t* row, const std::uint8_t* above, std::int64_t length, std::int64_t bpp)
+void UndoRow(int type, std::uint8_t* row, const std::uint8_t* above, std::int64_t length,
+             std::int64_t bpp)
 {
     for (std::int64_t i = 0; i < length; ++i) {
         const int left = i >= bpp ? row[i - bpp] : 0;
@@ -74,7 +83,7 @@ void UndoRow(int type, std::uint8_t* row, const std::uint8_t* above, std::int64_
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string UndoPredictor(std::string data, const TPDFDecodeParams& params)
 {
@@ -96,7 +105,8 @@ std::string UndoPredictor(std::string data, const TPDFDecodeParams& params)
         const int type = png ? source[0] : fixedType;
         std::uint8_t* row = bytes + r * layout.RowBytes;
         std::copy(source + (png ? 1 : 0), source + layout.Stride, row);
-        UndoRow(type, row, r > 0 ? row - layout.RowBytes : nullptr, layout.RowBytes, layout.BytesPerPixel);
+        UndoRow(type, row, r > 0 ? row - layout.RowBytes : nullptr, layout.RowBytes,
+                layout.BytesPerPixel);
     }
     return out;
 }

@@ -12,7 +12,8 @@
 namespace {
 
 // One filter of a decode chain: its name and its parameter dictionary.
-struct TDecodeStep {
+struct TDecodeStep
+{
     std::string Name;
     const TPDFDictionary* Params = nullptr;
 };
@@ -44,9 +45,11 @@ void AttachParams(const TPDFDictionary& dict, std::vector<TDecodeStep>& chain)
     if (const auto* single = PDFCast<TPDFDictionary>(parms)) {
         chain.front().Params = single;
     } else if (const auto* list = PDFCast<TPDFArray>(parms)) {
-        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(list->ElementCount()), chain.size());
+        const std::size_t count =
+            std::min<std::size_t>(static_cast<std::size_t>(list->ElementCount()), chain.size());
         for (std::size_t i = 0; i < count; ++i)
-            chain[i].Params = PDFCast<TPDFDictionary>(list->ElementAt(static_cast<std::int32_t>(i)));
+            chain[i].Params =
+                PDFCast<TPDFDictionary>(list->ElementAt(static_cast<std::int32_t>(i)));
     }
 }
 
@@ -90,7 +93,7 @@ std::string ApplyFilter(const TDecodeStep& step, std::string data)
     return data;
 }
 
-}  // namespace
+} // namespace
 
 std::string TPDFStream::DecodedData() const
 {

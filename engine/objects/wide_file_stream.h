@@ -8,9 +8,10 @@
 #include "engine/objects/byte_stream.h"
 
 // Raised when a file cannot be opened or created, or the open mode is invalid.
-class EFCreateError : public std::runtime_error {
- public:
-  EFCreateError() : std::runtime_error("Error") {}
+class EFCreateError : public std::runtime_error
+{
+public:
+    EFCreateError() : std::runtime_error("Error") {}
 };
 
 // Open mode that creates the file (truncating an existing one) for reading
@@ -19,21 +20,22 @@ class EFCreateError : public std::runtime_error {
 inline constexpr std::uint16_t ModeCreate = 0xFFFF;
 
 // A file opened by UTF-16 name; closes the file when destroyed.
-class DErezaZOZWideFileStream : public DErezaZOZStream {
- public:
-  // Takes ownership of an open file descriptor.
-  explicit DErezaZOZWideFileStream(int handle) : Handle(handle) {}
-  ~DErezaZOZWideFileStream() override;
+class DErezaZOZWideFileStream : public DErezaZOZStream
+{
+public:
+    // Takes ownership of an open file descriptor.
+    explicit DErezaZOZWideFileStream(int handle) : Handle(handle) {}
+    ~DErezaZOZWideFileStream() override;
 
-  std::size_t Read(void* buffer, std::size_t count) override;
-  std::size_t Write(const void* buffer, std::size_t count) override;
-  std::int64_t Seek(std::int64_t offset, DErezaZOZSeekOrigin origin) override;
-  // Closes the file now; false when the system reports an error (some file
-  // systems report failed writes only here). Later reads and writes fail.
-  bool Close();
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, DErezaZOZSeekOrigin origin) override;
+    // Closes the file now; false when the system reports an error (some file
+    // systems report failed writes only here). Later reads and writes fail.
+    bool Close();
 
- private:
-  int Handle = -1;
+private:
+    int Handle = -1;
 };
 
 // Raises EFCreateError when the file cannot be opened or created or the mode

@@ -20,13 +20,16 @@ namespace {
 // runs once even when several threads ask at the same time; a failed fetch
 // stays failed (nullptr).
 template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*)>
-class TFetchedAlgorithm {
+class TFetchedAlgorithm
+{
 public:
     TFetchedAlgorithm(OSSL_LIB_CTX* context, const char* name) : Context(context), Name(name) {}
 
     T* Get()
     {
-        std::call_once(Once, [this] { Algorithm = Context != nullptr ? Fetch(Context, Name, nullptr) : nullptr; });
+        std::call_once(Once, [this] {
+            Algorithm = Context != nullptr ? Fetch(Context, Name, nullptr) : nullptr;
+        });
         return Algorithm;
     }
 
@@ -54,7 +57,8 @@ OSSL_LIB_CTX* NewLibraryContext()
 // provider (home of RC4) does not change what the rest of the process sees.
 // Its providers are loaded explicitly, so the system's OpenSSL configuration
 // plays no part; the legacy provider is loaded only when RC4 is first needed.
-class TCryptoLibrary {
+class TCryptoLibrary
+{
 public:
     TCryptoLibrary()
     {
@@ -105,9 +109,9 @@ std::string Digest(const EVP_MD* md, const std::string& data)
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1
-        || EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1
-        || EVP_DigestFinal_ex(ctx.get(), out, &length) != 1)
+    if (!ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1 ||
+        EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
+        EVP_DigestFinal_ex(ctx.get(), out, &length) != 1)
         throw ECryptoError("Digest failed");
     return std::string(reinterpret_cast<const char*>(out), length);
 }
@@ -134,7 +138,8 @@ void RunCipherInPlace(EVP_CIPHER_CTX* ctx, char* bytes, std::size_t size)
     while (done < size) {
         const int length = static_cast<int>(std::min(Piece, size - done));
         int written = 0;
-        if (EVP_CipherUpdate(ctx, data + done, &written, data + done, length) != 1 || written != length)
+        if (EVP_CipherUpdate(ctx, data + done, &written, data + done, length) != 1 ||
+            written != length)
             throw ECryptoError("Cipher failed");
         done += static_cast<std::size_t>(length);
     }
@@ -160,21 +165,23 @@ const EVP_CIPHER* AesForKey(const std::string& key)
 
 // AES-CBC without padding over size bytes at bytes, in place. false (and
 // nothing changed) when size is 0 or not a whole number of blocks.
-bool AesCbcInPlace(const std::string& key, const char* iv, char* bytes, std::size_t size, int encrypt)
+bool AesCbcInPlace(const std::string& key, const char* iv, char* bytes, std::size_t size,
+                   int encrypt)
 {
     const EVP_CIPHER* cipher = AesForKey(key);
     if (size == 0 || size % 16 != 0)
         return false;
     TCipherContext ctx = NewCipherContext();
     if (EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv), encrypt, nullptr) != 1
-        || EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+                           reinterpret_cast<const unsigned char*>(iv), encrypt, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
         throw ECryptoError("AES-CBC setup failed");
     RunCipherInPlace(ctx.get(), bytes, size);
     return true;
 }
 
-std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::string& data, int encrypt)
+std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::string& data,
+                      int encrypt)
 {
     AesForKey(key);
     if (iv.size() != 16)
@@ -191,7 +198,8 @@ std::string SystemRandomBytes(std::size_t count)
     if (count == 0)
         return out;
     OSSL_LIB_CTX* context = Library().Context;
-    if (context == nullptr || RAND_bytes_ex(context, reinterpret_cast<unsigned char*>(out.data()), count, 0) != 1)
+    if (context == nullptr ||
+        RAND_bytes_ex(context, reinterpret_cast<unsigned char*>(out.data()), count, 0) != 1)
         throw ECryptoError("The system random generator failed");
     return out;
 }
@@ -207,10 +215,10 @@ std::string Rc4Bytes(const std::string& key, const std::string& data)
     if (key.empty())
         throw ECryptoError("RC4 needs a key of at least one byte");
     TCipherContext ctx = NewCipherContext();
-    if (EVP_CipherInit_ex2(ctx.get(), rc4, nullptr, nullptr, 1, nullptr) != 1
-        || EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1
-        || EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr, 1,
-                              nullptr) != 1)
+    if (EVP_CipherInit_ex2(ctx.get(), rc4, nullptr, nullptr, 1, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1 ||
+        EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                           nullptr, 1, nullptr) != 1)
         throw ECryptoError("RC4 setup failed");
     std::string out = data;
     RunCipherInPlace(ctx.get(), out.data(), out.size());
@@ -251,8 +259,9 @@ std::string AesDecryptString(const std::string& key, const std::string& data)
     const auto padding = static_cast<unsigned char>(plain.back());
     if (padding < 1 || padding > 16)
         return {};
-    const bool paddingChecks = std::all_of(plain.end() - padding, plain.end(),
-                                           [padding](char c) { return static_cast<unsigned char>(c) == padding; });
+    const bool paddingChecks = std::all_of(plain.end() - padding, plain.end(), [padding](char c) {
+        return static_cast<unsigned char>(c) == padding;
+    });
     if (!paddingChecks)
         return {};
     plain.erase(plain.end() - padding, plain.end());

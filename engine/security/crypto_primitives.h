@@ -21,8 +21,10 @@ std::string Rc4Bytes(const std::string& key, const std::string& data);
 // AES-CBC without padding; the key size (16, 24 or 32 bytes) picks AES-128,
 // -192 or -256 and the IV must be 16 bytes. Empty data gives an empty result;
 // data that is not a whole number of blocks gives an empty result too.
-std::string AesCbcEncryptRaw(const std::string& key, const std::string& iv, const std::string& data);
-std::string AesCbcDecryptRaw(const std::string& key, const std::string& iv, const std::string& data);
+std::string AesCbcEncryptRaw(const std::string& key, const std::string& iv,
+                             const std::string& data);
+std::string AesCbcDecryptRaw(const std::string& key, const std::string& iv,
+                             const std::string& data);
 
 // The framing used for PDF strings and streams: a random 16-byte IV, then the
 // data padded with n bytes of value n (1..16) and encrypted in CBC mode.

@@ -13,10 +13,11 @@ namespace {
 // Objects already visited are skipped: a string shared by two containers of
 // one object must not be encrypted twice, and a container that holds itself
 // must not loop. With somewhere to keep them, the bytes replaced are kept.
-class TValueWalker {
+class TValueWalker
+{
 public:
-    TValueWalker(std::string (*transform)(const std::string&, const std::string&), const std::string& key,
-                 TPlainBytes* plain = nullptr)
+    TValueWalker(std::string (*transform)(const std::string&, const std::string&),
+                 const std::string& key, TPlainBytes* plain = nullptr)
         : Transform(transform), Key(key), Plain(plain)
     {
     }
@@ -46,7 +47,8 @@ public:
             break;
         case TPDFKind::String:
             Keep(value, value->As<TPDFString>()->StringBytes());
-            value->As<TPDFString>()->SetStringBytes(Transform(Key, value->As<TPDFString>()->StringBytes()));
+            value->As<TPDFString>()->SetStringBytes(
+                Transform(Key, value->As<TPDFString>()->StringBytes()));
             break;
         case TPDFKind::Stream:
             Keep(value, value->As<TPDFStream>()->StreamData());
@@ -61,8 +63,8 @@ public:
 private:
     static bool CanHoldBytes(TPDFKind kind)
     {
-        return kind == TPDFKind::Dictionary || kind == TPDFKind::Array || kind == TPDFKind::String
-            || kind == TPDFKind::Stream;
+        return kind == TPDFKind::Dictionary || kind == TPDFKind::Array ||
+               kind == TPDFKind::String || kind == TPDFKind::Stream;
     }
 
     void Keep(TPDFObject* value, const std::string& bytes)
@@ -88,12 +90,14 @@ private:
 bool IsUnencryptedMetadata(const TPDFDocument& document, TPDFObject* object)
 {
     const auto* stream = PDFCast<TPDFStream>(object);
-    return !document.MetadataEncrypted && stream != nullptr && stream->StreamDict()->TypeName() == "Metadata";
+    return !document.MetadataEncrypted && stream != nullptr &&
+           stream->StreamDict()->TypeName() == "Metadata";
 }
 
 } // namespace
 
-std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber, std::int32_t generation)
+std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber,
+                         std::int32_t generation)
 {
     if (objectNumber == document.EncryptObjectNumber)
         return {};
@@ -123,7 +127,8 @@ void DecryptObjectValue(const TPDFDocument& document, const std::string& key, TP
 
 bool CanDecrypt(TPDFDocument& document)
 {
-    return IsProtected(document) == 1 && (document.UserAuthenticated || document.OwnerAuthenticated);
+    return IsProtected(document) == 1 &&
+           (document.UserAuthenticated || document.OwnerAuthenticated);
 }
 
 void EncryptForWriting(TPDFIndObj& slot)

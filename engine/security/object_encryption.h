@@ -16,7 +16,8 @@ class TPDFStream;
 // The key for object (number, generation): empty for the encryption
 // dictionary itself, the file key at AES-256, otherwise the MD5-derived
 // per-object key (with the "sAlT" suffix at AES-128).
-std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber, std::int32_t generation);
+std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber,
+                         std::int32_t generation);
 
 // Transform every string and stream (data and dictionary) inside value in
 // place, with RC4 or AES as the document's CryptMethod says. References are
@@ -38,7 +39,8 @@ void EncryptForWriting(TPDFIndObj& slot);
 // in the order it met them; Taken when it marked the slot not plain. When the
 // slot's stream had its data encrypted aside (see below), Stream is that
 // stream and StreamData its encrypted data.
-struct TPlainBytes {
+struct TPlainBytes
+{
     bool Taken = false;
     std::vector<std::pair<TPDFObject*, std::string>> Saved;
     TPDFStream* Stream = nullptr;

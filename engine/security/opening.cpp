@@ -7,7 +7,8 @@
 
 namespace {
 
-struct TEncryptEntries {
+struct TEncryptEntries
+{
     std::string Filter;
     std::int32_t Version = 0;
     std::int32_t Revision = 0;
@@ -69,7 +70,8 @@ std::int32_t CryptFilterKeyLength(const TPDFDictionary* filter, std::int32_t fal
     return length != nullptr ? 8 * length->IntegerValue() : fallback;
 }
 
-void ReadCryptFilterHandler(TPDFDocument& document, const TPDFDictionary* dict, const TEncryptEntries& entries)
+void ReadCryptFilterHandler(TPDFDocument& document, const TPDFDictionary* dict,
+                            const TEncryptEntries& entries)
 {
     const TPDFDictionary* filter = StandardCryptFilter(document, dict);
     if (filter == nullptr)
@@ -95,7 +97,8 @@ void ReadCryptFilterHandler(TPDFDocument& document, const TPDFDictionary* dict, 
     }
 }
 
-void ReadStandardHandler(TPDFDocument& document, const TPDFDictionary* dict, const TEncryptEntries& entries)
+void ReadStandardHandler(TPDFDocument& document, const TPDFDictionary* dict,
+                         const TEncryptEntries& entries)
 {
     const std::int32_t v = entries.Version;
     const std::int32_t r = entries.Revision;
@@ -129,8 +132,8 @@ std::string Salt(const std::string& value, std::size_t from)
     return value.size() >= 48 ? value.substr(from, 8) : std::string(8, '\0');
 }
 
-std::string Aes256Hash(const TPDFDocument& document, const std::string& password, const std::string& salt,
-                       const std::string& extra)
+std::string Aes256Hash(const TPDFDocument& document, const std::string& password,
+                       const std::string& salt, const std::string& extra)
 {
     if (document.Revision == 6)
         return ComputeR6Hash(password, salt, extra);
@@ -150,7 +153,8 @@ bool UserValueMatches(const TPDFDocument& document)
 {
     if (document.KeyLength == 40 && document.Revision < 3)
         return document.UValue == document.StoredU;
-    return document.StoredU.size() >= 16 && document.UValue.compare(0, 16, document.StoredU, 0, 16) == 0;
+    return document.StoredU.size() >= 16 &&
+           document.UValue.compare(0, 16, document.StoredU, 0, 16) == 0;
 }
 
 bool CheckAes256UserPassword(TPDFDocument& document, const std::string& password)
@@ -159,7 +163,8 @@ bool CheckAes256UserPassword(TPDFDocument& document, const std::string& password
     const std::string& stored = document.StoredU;
     if (Aes256Hash(document, user, Salt(stored, 32), "") != stored.substr(0, 32))
         return false;
-    document.FileKey = UnwrapFileKey(Aes256Hash(document, user, Salt(stored, 40), ""), document.StoredUE);
+    document.FileKey =
+        UnwrapFileKey(Aes256Hash(document, user, Salt(stored, 40), ""), document.StoredUE);
     return true;
 }
 
@@ -167,10 +172,12 @@ bool CheckAes256OwnerPassword(TPDFDocument& document, const std::string& passwor
 {
     const std::string owner = password.substr(0, 127);
     const std::string& stored = document.StoredO;
-    const std::string u48 = document.StoredU.size() >= 48 ? document.StoredU.substr(0, 48) : std::string(48, '\0');
+    const std::string u48 =
+        document.StoredU.size() >= 48 ? document.StoredU.substr(0, 48) : std::string(48, '\0');
     if (Aes256Hash(document, owner, Salt(stored, 32), u48) != stored.substr(0, 32))
         return false;
-    document.FileKey = UnwrapFileKey(Aes256Hash(document, owner, Salt(stored, 40), u48), document.StoredOE);
+    document.FileKey =
+        UnwrapFileKey(Aes256Hash(document, owner, Salt(stored, 40), u48), document.StoredOE);
     return true;
 }
 
@@ -285,7 +292,8 @@ bool CheckOwnerPassword(TPDFDocument& document, const std::string& password)
     return UserValueMatches(document);
 }
 
-std::string ComputeR6Hash(const std::string& password, const std::string& salt, const std::string& extra)
+std::string ComputeR6Hash(const std::string& password, const std::string& salt,
+                          const std::string& extra)
 {
     std::string k = Sha256Bytes(password + salt + extra);
     for (int round = 1;; ++round) {

@@ -31,4 +31,5 @@ bool CheckOwnerPassword(TPDFDocument& document, const std::string& password);
 
 // The revision 6 password hash (32 bytes): SHA-256 of password + salt +
 // extra, then at least 64 rounds of AES-128 and SHA-256/384/512.
-std::string ComputeR6Hash(const std::string& password, const std::string& salt, const std::string& extra);
+std::string ComputeR6Hash(const std::string& password, const std::string& salt,
+                          const std::string& extra);

@@ -18,9 +18,10 @@ namespace {
 // The 32-byte padding string of the Standard security handler.
 const std::string& PasswordPadding()
 {
-    static const std::string padding("\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"
-                                     "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
-                                     32);
+    static const std::string padding(
+        "\x28\xBF\x4E\x5E\x4E\x75\x8A\x41\x64\x00\x4E\x56\xFF\xFA\x01\x08"
+        "\x2E\x2E\x00\xB6\xD0\x68\x3E\x80\x2F\x0C\xA9\xFE\x64\x53\x69\x7A",
+        32);
     return padding;
 }
 
@@ -44,7 +45,8 @@ TPDFObject* FirstIdElement(TPDFArray* ids)
 bool HoldsTwoDirectStrings(const TPDFDocument& document, const TPDFArray* ids)
 {
     return document.Trailer->GetValue("ID", false) == ids && ids->ElementCount() == 2 &&
-           PDFCast<TPDFString>(ids->ElementAt(0)) != nullptr && PDFCast<TPDFString>(ids->ElementAt(1)) != nullptr;
+           PDFCast<TPDFString>(ids->ElementAt(0)) != nullptr &&
+           PDFCast<TPDFString>(ids->ElementAt(1)) != nullptr;
 }
 
 // The trailer's ID rebuilt from what its elements refer to; a second
@@ -59,8 +61,9 @@ TPDFArray* CopyIdAsDirectStrings(TPDFDocument& document, TPDFArray& ids)
     const auto* second = PDFCast<TPDFString>(secondElement);
     if (second == nullptr)
         second = first;
-    TPDFArray* copy = store.NewArrayOf({store.NewString(first->StringBytes(), first->StringForm()),
-                                        store.NewString(second->StringBytes(), second->StringForm())});
+    TPDFArray* copy =
+        store.NewArrayOf({store.NewString(first->StringBytes(), first->StringForm()),
+                          store.NewString(second->StringBytes(), second->StringForm())});
     document.Trailer->SetValue("ID", copy);
     return copy;
 }
@@ -87,7 +90,8 @@ std::string LocalDateTimeText()
     const double localSeconds = static_cast<double>(seconds + local.tm_gmtoff) + fraction;
     const double days = localSeconds / 86400.0 + 25569.0;
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, days, std::chars_format::general, 15);
+    const auto result =
+        std::to_chars(text, text + sizeof text, days, std::chars_format::general, 15);
     return std::string(text, result.ptr);
 }
 
@@ -140,7 +144,8 @@ std::size_t KeyBytes(const TPDFDocument& document)
 // password, or the user password when there is no owner password.
 void ComputeOwnerValue(TPDFDocument& document, std::size_t keyBytes, bool revision3)
 {
-    const std::string& source = document.OwnerPassword.empty() ? document.UserPassword : document.OwnerPassword;
+    const std::string& source =
+        document.OwnerPassword.empty() ? document.UserPassword : document.OwnerPassword;
     std::string digest = Md5Bytes(PadPassword(source));
     if (revision3)
         digest = Md5Iterated(digest, 16);
@@ -178,7 +183,8 @@ TPDFDictionary* BuildEncryptionDictionary(TPDFDocument& document, int level)
     if (level >= 2) {
         dict->SetValue("StrF", store.NewName("StdCF"));
         dict->SetValue("StmF", store.NewName("StdCF"));
-        dict->SetValue("CF", level == 2 ? CryptFilters(store, 16, "AESV2") : CryptFilters(store, 32, "AESV3"));
+        dict->SetValue("CF", level == 2 ? CryptFilters(store, 16, "AESV2")
+                                        : CryptFilters(store, 32, "AESV3"));
     }
     dict->SetValue("O", store.NewString(document.OValue, FormHex));
     dict->SetValue("U", store.NewString(document.UValue, FormHex));
@@ -194,7 +200,8 @@ TPDFDictionary* BuildEncryptionDictionary(TPDFDocument& document, int level)
 // The handler fields the encryption dictionary of a level reads back as.
 void SetHandlerFields(TPDFDocument& document, int level)
 {
-    static constexpr struct {
+    static constexpr struct
+    {
         std::int32_t Version, Revision, KeyLength;
         std::uint8_t CryptMethod;
     } Levels[] = {{1, 2, 40, 0}, {2, 3, 128, 0}, {4, 4, 128, 1}, {5, 5, 256, 2}, {5, 6, 256, 2}};
@@ -228,8 +235,9 @@ void KeepOnlyProtectedTrailerEntries(TPDFDocument& document)
 
 } // namespace
 
-bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword, const std::string& userPassword,
-                 int level, std::uint8_t groupA, std::uint8_t groupB)
+bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword,
+                 const std::string& userPassword, int level, std::uint8_t groupA,
+                 std::uint8_t groupB)
 {
     document.OwnerPassword = ownerPassword;
     document.UserPassword = userPassword;
@@ -268,7 +276,8 @@ bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword, const
 
 void ComputePermissionValue(TPDFDocument& document)
 {
-    struct Grant {
+    struct Grant
+    {
         std::uint8_t Group;
         std::uint32_t Mask;
     };
@@ -294,7 +303,8 @@ void ComputeStandardKeys(TPDFDocument& document)
     const std::string id0 = FirstIdBytes(document);
     if (document.OValue.empty())
         ComputeOwnerValue(document, keyBytes, revision3);
-    std::string input = PadPassword(document.UserPassword) + document.OValue + PermissionBytes(document.PValue) + id0;
+    std::string input = PadPassword(document.UserPassword) + document.OValue +
+                        PermissionBytes(document.PValue) + id0;
     if (!document.MetadataEncrypted)
         input += "\xFF\xFF\xFF\xFF";
     std::string digest = Md5Bytes(input);
@@ -304,7 +314,8 @@ void ComputeStandardKeys(TPDFDocument& document)
     if (document.FileKey.empty())
         document.FileKey = key;
     if (revision3)
-        document.UValue = Rc4Rounds(key, Rc4Bytes(key, Md5Bytes(PasswordPadding() + id0))) + std::string(16, '\0');
+        document.UValue = Rc4Rounds(key, Rc4Bytes(key, Md5Bytes(PasswordPadding() + id0))) +
+                          std::string(16, '\0');
     else
         document.UValue = Rc4Bytes(key, PasswordPadding());
 }
@@ -313,23 +324,27 @@ void ComputeAes256Keys(TPDFDocument& document)
 {
     // Revision 5 hashes once with SHA-256; revision 6 iterates on purpose, so
     // that every password guess costs far more.
-    const auto hash = [&document](const std::string& password, const std::string& salt, const std::string& extra) {
-        return document.Revision == 6 ? ComputeR6Hash(password, salt, extra) : Sha256Bytes(password + salt + extra);
+    const auto hash = [&document](const std::string& password, const std::string& salt,
+                                  const std::string& extra) {
+        return document.Revision == 6 ? ComputeR6Hash(password, salt, extra)
+                                      : Sha256Bytes(password + salt + extra);
     };
     const std::string zeroIv(16, '\0');
     document.FileKey = RandomBlock32();
     const std::string userSalts = RandomBlock16();
     const std::string user = document.UserPassword.substr(0, 127);
     document.UValue = hash(user, userSalts.substr(0, 8), "") + userSalts;
-    document.UEValue = AesCbcEncryptRaw(hash(user, userSalts.substr(8, 8), ""), zeroIv, document.FileKey);
+    document.UEValue =
+        AesCbcEncryptRaw(hash(user, userSalts.substr(8, 8), ""), zeroIv, document.FileKey);
     const std::string ownerSalts = RandomBlock16();
     // Without an owner password of its own the file is opened as owner with
     // the user password; an empty one would let anybody in as owner.
-    const std::string& ownerSource = document.OwnerPassword.empty() ? document.UserPassword : document.OwnerPassword;
+    const std::string& ownerSource =
+        document.OwnerPassword.empty() ? document.UserPassword : document.OwnerPassword;
     const std::string owner = ownerSource.substr(0, 127);
     document.OValue = hash(owner, ownerSalts.substr(0, 8), document.UValue) + ownerSalts;
-    document.OEValue = AesCbcEncryptRaw(hash(owner, ownerSalts.substr(8, 8), document.UValue), zeroIv,
-                                        document.FileKey);
+    document.OEValue = AesCbcEncryptRaw(hash(owner, ownerSalts.substr(8, 8), document.UValue),
+                                        zeroIv, document.FileKey);
     std::string perms = PermissionBytes(document.PValue) + "\xFF\xFF\xFF\xFF" + "Tadb";
     for (int i = 0; i < 4; ++i)
         perms.push_back(static_cast<char>(RandomByte()));
@@ -344,7 +359,8 @@ TPDFArray* EnsureDocumentID(TPDFDocument& document)
     document.Trailer->RemoveEntry("ID");
     // Random bytes next to the clock keep two files locked within one clock
     // tick with the same passwords from sharing a file key.
-    TPDFString* hash = document.ObjectStore.NewString(Md5Bytes(LocalDateTimeText() + RandomBlock16()), FormHex);
+    TPDFString* hash =
+        document.ObjectStore.NewString(Md5Bytes(LocalDateTimeText() + RandomBlock16()), FormHex);
     ids = document.ObjectStore.NewArrayOf({hash, hash});
     document.Trailer->SetValue("ID", ids);
     return ids;

@@ -13,13 +13,14 @@ class TPDFDocument;
 
 // Gives the document an encryption dictionary (linked from the trailer as
 // "Encrypt") for level 0 (RC4 40-bit), 1 (RC4 128-bit), 2 (AES-128),
-// 3 (AES-256 revision 5) or 4 (AES-256 revision 6), with the permission groups A (bits 1 print, 2 copy, 4 change,
-// 8 comment) and B (1 fill forms, 2 accessibility, 4 assemble, 8 print high
+// 3 (AES-256 revision 5) or 4 (AES-256 revision 6), with the permission groups A (bits 1 print, 2
+// copy, 4 change, 8 comment) and B (1 fill forms, 2 accessibility, 4 assemble, 8 print high
 // quality). Passwords are bytes: PDFDocEncoding at levels 0-2, UTF-8 at 3
 // and 4 (engine/password_bytes.h). An empty owner password is replaced by the user
 // password at every level. Always returns true.
-bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword, const std::string& userPassword,
-                 int level, std::uint8_t groupA, std::uint8_t groupB);
+bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword,
+                 const std::string& userPassword, int level, std::uint8_t groupA,
+                 std::uint8_t groupB);
 
 // PValue from PermGroupA, PermGroupB and SecurityMode; always negative.
 void ComputePermissionValue(TPDFDocument& document);

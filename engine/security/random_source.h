@@ -7,7 +7,8 @@
 // AES-256 salts, file keys and the filler bytes of the Perms block.
 // Production code draws from the operating system's cryptographic generator;
 // tests may install a seeded generator to make every draw repeatable.
-class DErezaZOZRandomSource {
+class DErezaZOZRandomSource
+{
 public:
     virtual ~DErezaZOZRandomSource() = default;
     virtual void SeedRandom() = 0;
@@ -22,7 +23,8 @@ public:
 // Full-entropy draws from the generator of the engine's OpenSSL library
 // context (which the operating system seeds): words use all 32 bits and bytes
 // all 256 values.
-class DErezaZOZSystemRandom final : public DErezaZOZRandomSource {
+class DErezaZOZSystemRandom final : public DErezaZOZRandomSource
+{
 public:
     void SeedRandom() override;
     std::uint32_t NextRandom(std::uint32_t range) override;
@@ -35,7 +37,8 @@ public:
 
 // The classic 32-bit linear congruential generator (state * 134775813 + 1).
 // Predictable by design: for repeatable tests only, never for real keys.
-class DErezaZOZLcgRandom final : public DErezaZOZRandomSource {
+class DErezaZOZLcgRandom final : public DErezaZOZRandomSource
+{
 public:
     explicit DErezaZOZLcgRandom(std::uint32_t seed) : State(seed) {}
     // Reseeds from the clock.

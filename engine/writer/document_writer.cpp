@@ -13,10 +13,10 @@
 #include "engine/document/indirect_objects.h"
 #include "engine/document/pdf_document.h"
 #include "engine/objects/number_conversions.h"
+#include "engine/objects/wide_file_stream.h"
 #include "engine/security/object_encryption.h"
 #include "engine/security/opening.h"
 #include "engine/writer/buffered_output.h"
-#include "engine/objects/wide_file_stream.h"
 #include "engine/writer/replacement_file.h"
 
 namespace {
@@ -28,136 +28,150 @@ constexpr std::int64_t EntrySize = 20;
 // the file as binary.
 constexpr std::string_view BinaryComment = "%\xE2\xE3\xCF\xD3\n";
 
-class EPDFOutputTooLarge : public std::runtime_error {
- public:
-  EPDFOutputTooLarge() : std::runtime_error("Output beyond 2 GiB") {}
+class EPDFOutputTooLarge : public std::runtime_error
+{
+public:
+    EPDFOutputTooLarge() : std::runtime_error("Output beyond 2 GiB") {}
 };
 
-class EPDFStreamDataLost : public std::runtime_error {
- public:
-  EPDFStreamDataLost() : std::runtime_error("Stream data cannot be delimited") {}
+class EPDFStreamDataLost : public std::runtime_error
+{
+public:
+    EPDFStreamDataLost() : std::runtime_error("Stream data cannot be delimited") {}
 };
 
-std::int32_t TableSize(const TPDFDocument& document) {
-  std::int32_t highest = 0;
-  for (const auto& slot : document.Slots) {
-    highest = std::max(highest, slot->ObjectNumber);
-  }
-  // Refused before the entries are allocated: a table this long could not
-  // be addressed anyway.
-  if ((static_cast<std::int64_t>(highest) + 1) * EntrySize > MaxOffset) {
-    throw EPDFOutputTooLarge();
-  }
-  return highest + 1;
+std::int32_t TableSize(const TPDFDocument& document)
+{
+    std::int32_t highest = 0;
+    for (const auto& slot : document.Slots) {
+        highest = std::max(highest, slot->ObjectNumber);
+    }
+    // Refused before the entries are allocated: a table this long could not
+    // be addressed anyway.
+    if ((static_cast<std::int64_t>(highest) + 1) * EntrySize > MaxOffset) {
+        throw EPDFOutputTooLarge();
+    }
+    return highest + 1;
 }
 
 // Every object stream some object was read from, sorted; they are not
 // written. A sorted vector rather than a paged set: asking a paged set about
 // every slot number would allocate a page for each region of numbers.
-std::vector<std::int32_t> CollectContainers(const TPDFDocument& document) {
-  std::vector<std::int32_t> containers;
-  for (const auto& slot : document.Slots) {
-    if (slot->Compressed) {
-      containers.push_back(slot->Container);
+std::vector<std::int32_t> CollectContainers(const TPDFDocument& document)
+{
+    std::vector<std::int32_t> containers;
+    for (const auto& slot : document.Slots) {
+        if (slot->Compressed) {
+            containers.push_back(slot->Container);
+        }
     }
-  }
-  std::sort(containers.begin(), containers.end());
-  containers.erase(std::unique(containers.begin(), containers.end()), containers.end());
-  return containers;
+    std::sort(containers.begin(), containers.end());
+    containers.erase(std::unique(containers.begin(), containers.end()), containers.end());
+    return containers;
 }
 
 // Every number starts free (offset 0, next free 0: the free entries are not
 // chained) and is put in use when its object is written. Numbers without an
 // object thus stay free: an in-use entry at offset 0 would point readers at
 // the header. Entry 0 carries generation 65535.
-void ResetEntries(TPDFDocument& document, std::int32_t count) {
-  TPDFXRefEntry free;
-  free.InUse = false;
-  document.Entries.assign(static_cast<std::size_t>(count), free);
-  for (std::int32_t number = 0; number < count; ++number) {
-    document.Entries[static_cast<std::size_t>(number)].ObjectNumber = number;
-  }
-  document.Entries[0].Generation = 65535;
+void ResetEntries(TPDFDocument& document, std::int32_t count)
+{
+    TPDFXRefEntry free;
+    free.InUse = false;
+    document.Entries.assign(static_cast<std::size_t>(count), free);
+    for (std::int32_t number = 0; number < count; ++number) {
+        document.Entries[static_cast<std::size_t>(number)].ObjectNumber = number;
+    }
+    document.Entries[0].Generation = 65535;
 }
 
-void AppendDecimal(std::string& out, std::int64_t value) { out += std::to_string(value); }
+void AppendDecimal(std::string& out, std::int64_t value)
+{
+    out += std::to_string(value);
+}
 
 // "n g obj", the object's text form and "endobj", each on its own line. A
 // stream's data goes to the output where it lies instead of through a copy
 // of the object's text: in scans that data is most of the file. data, when
 // given, is written in place of a stream's own data. text is scratch space.
 void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj& slot,
-                      const std::string* data = nullptr) {
-  text.clear();
-  AppendDecimal(text, slot.ObjectNumber);
-  text += ' ';
-  AppendDecimal(text, slot.Generation);
-  text += " obj\n";
-  if (const auto* stream = PDFCast<TPDFStream>(slot.Object)) {
-    // The stream's text form: its dictionary one level down, then the data.
-    stream->StreamDict()->AppendTextAt(text, 1);
-    text += "stream\n";
+                      const std::string* data = nullptr)
+{
+    text.clear();
+    AppendDecimal(text, slot.ObjectNumber);
+    text += ' ';
+    AppendDecimal(text, slot.Generation);
+    text += " obj\n";
+    if (const auto* stream = PDFCast<TPDFStream>(slot.Object)) {
+        // The stream's text form: its dictionary one level down, then the data.
+        stream->StreamDict()->AppendTextAt(text, 1);
+        text += "stream\n";
+        out.Write(text);
+        out.Write(data ? *data : stream->StreamData());
+        out.Write("\nendstream\nendobj\n");
+        return;
+    }
+    if (slot.Object) {
+        slot.Object->AppendText(text);
+    } else {
+        text += "null";
+    }
+    if (text.back() != '\n') {
+        text += '\n';
+    }
+    text += "endobj\n";
     out.Write(text);
-    out.Write(data ? *data : stream->StreamData());
-    out.Write("\nendstream\nendobj\n");
-    return;
-  }
-  if (slot.Object) {
-    slot.Object->AppendText(text);
-  } else {
-    text += "null";
-  }
-  if (text.back() != '\n') {
-    text += '\n';
-  }
-  text += "endobj\n";
-  out.Write(text);
 }
 
 // Writes a slot of a protected document encrypted; afterwards its strings
 // and streams hold their plain bytes again whatever happened, put back from
 // a copy rather than decrypted. A stream's data is never replaced: it is
 // encrypted aside and written from there.
-void WriteEncryptedBlock(TBufferedOutput& out, std::string& text, TPDFIndObj& slot) {
-  struct TRestorePlain {
-    TPDFIndObj& Slot;
-    TPlainBytes Plain;
-    ~TRestorePlain() { RestorePlain(Slot, Plain); }
-  };
-  TRestorePlain restore{slot, {}};
-  EncryptForWritingDataAside(slot, restore.Plain);
-  WriteObjectBlock(out, text, slot, restore.Plain.Stream ? &restore.Plain.StreamData : nullptr);
+void WriteEncryptedBlock(TBufferedOutput& out, std::string& text, TPDFIndObj& slot)
+{
+    struct TRestorePlain
+    {
+        TPDFIndObj& Slot;
+        TPlainBytes Plain;
+        ~TRestorePlain() { RestorePlain(Slot, Plain); }
+    };
+    TRestorePlain restore{slot, {}};
+    EncryptForWritingDataAside(slot, restore.Plain);
+    WriteObjectBlock(out, text, slot, restore.Plain.Stream ? &restore.Plain.StreamData : nullptr);
 }
 
-void WriteSlotBlock(TBufferedOutput& out, std::string& text, TPDFDocument& document, TPDFIndObj& slot,
-                    bool encrypting) {
-  if (encrypting) {
-    slot.FetchObject();
-    if (slot.ObjectNumber == document.EncryptObjectNumber) {
-      WriteObjectBlock(out, text, slot);
-    } else {
-      WriteEncryptedBlock(out, text, slot);
+void WriteSlotBlock(TBufferedOutput& out, std::string& text, TPDFDocument& document,
+                    TPDFIndObj& slot, bool encrypting)
+{
+    if (encrypting) {
+        slot.FetchObject();
+        if (slot.ObjectNumber == document.EncryptObjectNumber) {
+            WriteObjectBlock(out, text, slot);
+        } else {
+            WriteEncryptedBlock(out, text, slot);
+        }
+        return;
     }
-    return;
-  }
-  if (!slot.Loaded) {
-    LoadObject(slot);
-  }
-  WriteObjectBlock(out, text, slot);
+    if (!slot.Loaded) {
+        LoadObject(slot);
+    }
+    WriteObjectBlock(out, text, slot);
 }
 
 // Only a slot that holds an object stream stands for the objects read from
 // it. A number named as a container can belong to something else: when the
 // file lacks that object stream, the next new object (the encryption
 // dictionary, a page's content stream) takes its number and must be written.
-bool HoldsObjectStream(TPDFIndObj& slot) {
-  const auto* stream = PDFCast<TPDFStream>(slot.FetchObject());
-  return stream && stream->StreamDict()->TypeName() == "ObjStm";
+bool HoldsObjectStream(TPDFIndObj& slot)
+{
+    const auto* stream = PDFCast<TPDFStream>(slot.FetchObject());
+    return stream && stream->StreamDict()->TypeName() == "ObjStm";
 }
 
-struct TSlotState {
-  bool Loaded;
-  bool Plain;
+struct TSlotState
+{
+    bool Loaded;
+    bool Plain;
 };
 
 // A slot that only writing brought into memory is freed again once written,
@@ -165,119 +179,130 @@ struct TSlotState {
 // fetch parses it again, as the one for writing did, from the same state.
 // Slots loaded earlier stay: they may have been changed, and others may hold
 // pointers into them.
-void ReleaseIfFetchedForWriting(TPDFDocument& document, TPDFIndObj& slot, TSlotState before) {
-  if (!before.Loaded && document.UnloadObject(slot)) {
-    slot.Plain = before.Plain;
-  }
+void ReleaseIfFetchedForWriting(TPDFDocument& document, TPDFIndObj& slot, TSlotState before)
+{
+    if (!before.Loaded && document.UnloadObject(slot)) {
+        slot.Plain = before.Plain;
+    }
 }
 
-std::int32_t CheckedOffset(std::int64_t position) {
-  if (position > MaxOffset) {
-    throw EPDFOutputTooLarge();
-  }
-  return static_cast<std::int32_t>(position);
+std::int32_t CheckedOffset(std::int64_t position)
+{
+    if (position > MaxOffset) {
+        throw EPDFOutputTooLarge();
+    }
+    return static_cast<std::int32_t>(position);
 }
 
-void WriteObjects(TPDFDocument& document, TBufferedOutput& out, const std::vector<std::int32_t>& containers) {
-  const bool encrypting = IsProtected(document) == 1;
-  std::string text;
-  for (const auto& slot : document.Slots) {
-    const TSlotState before{slot->Loaded, slot->Plain};
-    TPDFXRefEntry& entry = document.Entries[static_cast<std::size_t>(slot->ObjectNumber)];
-    // Object streams are not written; their objects are, each on its own.
-    if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber) &&
-        HoldsObjectStream(*slot)) {
-      continue;
+void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
+                  const std::vector<std::int32_t>& containers)
+{
+    const bool encrypting = IsProtected(document) == 1;
+    std::string text;
+    for (const auto& slot : document.Slots) {
+        const TSlotState before{slot->Loaded, slot->Plain};
+        TPDFXRefEntry& entry = document.Entries[static_cast<std::size_t>(slot->ObjectNumber)];
+        // Object streams are not written; their objects are, each on its own.
+        if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber) &&
+            HoldsObjectStream(*slot)) {
+            continue;
+        }
+        entry.Offset = CheckedOffset(out.Position());
+        WriteSlotBlock(out, text, document, *slot, encrypting);
+        // Written without its data, such an object would lose content (a page's
+        // text, an image) while the file still looked complete.
+        if (document.UndelimitedStream != 0) {
+            throw EPDFStreamDataLost();
+        }
+        entry.Generation = std::max(slot->Generation, 0);
+        entry.InUse = true;
+        ReleaseIfFetchedForWriting(document, *slot, before);
     }
-    entry.Offset = CheckedOffset(out.Position());
-    WriteSlotBlock(out, text, document, *slot, encrypting);
-    // Written without its data, such an object would lose content (a page's
-    // text, an image) while the file still looked complete.
-    if (document.UndelimitedStream != 0) {
-      throw EPDFStreamDataLost();
-    }
-    entry.Generation = std::max(slot->Generation, 0);
-    entry.InUse = true;
-    ReleaseIfFetchedForWriting(document, *slot, before);
-  }
 }
 
 // Puts value zero-padded to width digits just before end; value must have
 // at most width digits.
-void PutZeroPadded(char* end, std::int64_t value, int width) {
-  for (int i = 0; i < width; ++i) {
-    *--end = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
+void PutZeroPadded(char* end, std::int64_t value, int width)
+{
+    for (int i = 0; i < width; ++i) {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
 }
 
 // One line per entry, formatted in place: offset in 10 digits, generation
 // in 5, the kind and a two-byte line end. Offsets stay below 2^31, so only a
 // generation beyond five digits (from a damaged cross-reference stream)
 // takes the general formatting.
-void WriteTable(const TPDFDocument& document, TBufferedOutput& out) {
-  out.Write("xref\n0 " + std::to_string(document.Entries.size()) + "\n");
-  char line[EntrySize];
-  for (const TPDFXRefEntry& entry : document.Entries) {
-    const char* kind = entry.InUse ? " n \n" : " f \n";
-    if (entry.Offset < 0 || entry.Generation < 0 || entry.Generation > 99999) {
-      out.Write(FormatZeroPadded(entry.Offset, 10) + ' ' + FormatZeroPadded(entry.Generation, 5) + kind);
-      continue;
+void WriteTable(const TPDFDocument& document, TBufferedOutput& out)
+{
+    out.Write("xref\n0 " + std::to_string(document.Entries.size()) + "\n");
+    char line[EntrySize];
+    for (const TPDFXRefEntry& entry : document.Entries) {
+        const char* kind = entry.InUse ? " n \n" : " f \n";
+        if (entry.Offset < 0 || entry.Generation < 0 || entry.Generation > 99999) {
+            out.Write(FormatZeroPadded(entry.Offset, 10) + ' ' +
+                      FormatZeroPadded(entry.Generation, 5) + kind);
+            continue;
+        }
+        PutZeroPadded(line + 10, entry.Offset, 10);
+        line[10] = ' ';
+        PutZeroPadded(line + 16, entry.Generation, 5);
+        std::memcpy(line + 16, kind, 4);
+        out.Write(std::string_view(line, sizeof line));
     }
-    PutZeroPadded(line + 10, entry.Offset, 10);
-    line[10] = ' ';
-    PutZeroPadded(line + 16, entry.Generation, 5);
-    std::memcpy(line + 16, kind, 4);
-    out.Write(std::string_view(line, sizeof line));
-  }
 }
 
-void WriteDocument(TPDFDocument& document, TBufferedOutput& out) {
-  document.Entries.clear();
-  out.Write("%PDF-" + document.HeaderVersion + "\n");
-  out.Write(BinaryComment);
-  const std::vector<std::int32_t> containers = CollectContainers(document);
-  ResetEntries(document, TableSize(document));
-  WriteObjects(document, out, containers);
-  const std::int64_t table = CheckedOffset(out.Position());
-  WriteTable(document, out);
-  document.Trailer->RemoveEntry("XRefStm");
-  out.Write("trailer\n" + document.Trailer->WriteText());
-  out.Write("startxref\n" + std::to_string(table) + "\n%%EOF\n");
-  out.Flush();
+void WriteDocument(TPDFDocument& document, TBufferedOutput& out)
+{
+    document.Entries.clear();
+    out.Write("%PDF-" + document.HeaderVersion + "\n");
+    out.Write(BinaryComment);
+    const std::vector<std::int32_t> containers = CollectContainers(document);
+    ResetEntries(document, TableSize(document));
+    WriteObjects(document, out, containers);
+    const std::int64_t table = CheckedOffset(out.Position());
+    WriteTable(document, out);
+    document.Trailer->RemoveEntry("XRefStm");
+    out.Write("trailer\n" + document.Trailer->WriteText());
+    out.Write("startxref\n" + std::to_string(table) + "\n%%EOF\n");
+    out.Flush();
 }
 
-void SelectPage(TPDFDocument& document, std::int32_t page) {
-  if (page < 1 || !document.PageTree) {
-    return;
-  }
-  try {
-    document.PageTree->SetCurrentPage(page);
-  } catch (const std::exception&) {
-    // The page stays as writing left it; the file is written either way.
-  }
+void SelectPage(TPDFDocument& document, std::int32_t page)
+{
+    if (page < 1 || !document.PageTree) {
+        return;
+    }
+    try {
+        document.PageTree->SetCurrentPage(page);
+    } catch (const std::exception&) {
+        // The page stays as writing left it; the file is written either way.
+    }
 }
 
-}  // namespace
+} // namespace
 
-bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream) {
-  const std::int32_t page = document.PageTree ? document.PageTree->CurrentPage() : 0;
-  bool written = true;
-  try {
-    TBufferedOutput out(stream);
-    WriteDocument(document, out);
-  } catch (const std::exception&) {
-    written = false;
-  }
-  SelectPage(document, page);
-  return written;
+bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream)
+{
+    const std::int32_t page = document.PageTree ? document.PageTree->CurrentPage() : 0;
+    bool written = true;
+    try {
+        TBufferedOutput out(stream);
+        WriteDocument(document, out);
+    } catch (const std::exception&) {
+        written = false;
+    }
+    SelectPage(document, page);
+    return written;
 }
 
-bool WriteToFile(TPDFDocument& document, const std::u16string& fileName) {
-  try {
-    TReplacementFile file(fileName, document.FileName);
-    return WriteToStream(document, file.Stream()) && file.Commit();
-  } catch (const std::exception&) {
-    return false;
-  }
+bool WriteToFile(TPDFDocument& document, const std::u16string& fileName)
+{
+    try {
+        TReplacementFile file(fileName, document.FileName);
+        return WriteToStream(document, file.Stream()) && file.Commit();
+    } catch (const std::exception&) {
+        return false;
+    }
 }

@@ -20,26 +20,27 @@ class DErezaZOZWideFileStream;
 // umask applies. Until then the target is untouched; a file that is never
 // committed is removed when this object goes away. Every temporary file is
 // announced to the temporary-file watcher (temporary_files.h).
-class TReplacementFile {
- public:
-  // Creates the temporary file; raises EFCreateError when it cannot be made.
-  // An empty modeSource sets no limit beyond the umask.
-  explicit TReplacementFile(const std::u16string& target, const std::u16string& modeSource = {});
-  ~TReplacementFile();
-  TReplacementFile(const TReplacementFile&) = delete;
-  TReplacementFile& operator=(const TReplacementFile&) = delete;
+class TReplacementFile
+{
+public:
+    // Creates the temporary file; raises EFCreateError when it cannot be made.
+    // An empty modeSource sets no limit beyond the umask.
+    explicit TReplacementFile(const std::u16string& target, const std::u16string& modeSource = {});
+    ~TReplacementFile();
+    TReplacementFile(const TReplacementFile&) = delete;
+    TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-  // The temporary file, positioned at its start; valid until Commit.
-  DErezaZOZWideFileStream& Stream() { return *stream_; }
-  // Flushes (when replacing), closes and renames the file over the target;
-  // false (the temporary file removed, the target untouched) when any of it
-  // fails.
-  bool Commit();
+    // The temporary file, positioned at its start; valid until Commit.
+    DErezaZOZWideFileStream& Stream() { return *stream_; }
+    // Flushes (when replacing), closes and renames the file over the target;
+    // false (the temporary file removed, the target untouched) when any of it
+    // fails.
+    bool Commit();
 
- private:
-  std::string targetPath_;
-  std::string temporaryPath_;
-  int handle_ = -1;
-  bool replacesFile_ = false;
-  std::unique_ptr<DErezaZOZWideFileStream> stream_;
+private:
+    std::string targetPath_;
+    std::string temporaryPath_;
+    int handle_ = -1;
+    bool replacesFile_ = false;
+    std::unique_ptr<DErezaZOZWideFileStream> stream_;
 };

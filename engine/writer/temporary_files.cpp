@@ -6,18 +6,23 @@ namespace {
 
 std::atomic<TTemporaryFileWatcher*> watcher{nullptr};
 
-}  // namespace
+} // namespace
 
-void SetTemporaryFileWatcher(TTemporaryFileWatcher* newWatcher) { watcher = newWatcher; }
-
-void TemporaryFileStarting(const std::string& path) {
-  if (TTemporaryFileWatcher* current = watcher) {
-    current->Starting(path);
-  }
+void SetTemporaryFileWatcher(TTemporaryFileWatcher* newWatcher)
+{
+    watcher = newWatcher;
 }
 
-void TemporaryFileGone(const std::string& path, bool renamed) {
-  if (TTemporaryFileWatcher* current = watcher) {
-    current->Gone(path, renamed);
-  }
+void TemporaryFileStarting(const std::string& path)
+{
+    if (TTemporaryFileWatcher* current = watcher) {
+        current->Starting(path);
+    }
+}
+
+void TemporaryFileGone(const std::string& path, bool renamed)
+{
+    if (TTemporaryFileWatcher* current = watcher) {
+        current->Gone(path, renamed);
+    }
 }

@@ -10,7 +10,8 @@
 #include "engine/engine_interface.h"
 
 // What a substitute document does when loaded, protected and saved.
-struct TFakeDocument {
+struct TFakeDocument
+{
     int32_t LoadResult = 1;
     int32_t LoadError = PDF_ERROR_NONE; // LastError left by a failed load
     int32_t Protection = 0;             // IsProtected of the loaded document
@@ -36,7 +37,8 @@ inline std::string HexBytes(const std::string& bytes)
 }
 
 // The lines that start with prefix, in order.
-inline std::vector<std::string> StartingWith(const std::vector<std::string>& lines, const std::string& prefix)
+inline std::vector<std::string> StartingWith(const std::vector<std::string>& lines,
+                                             const std::string& prefix)
 {
     std::vector<std::string> found;
     for (const std::string& line : lines) {
@@ -49,7 +51,8 @@ inline std::vector<std::string> StartingWith(const std::vector<std::string>& lin
 // The script shared by every engine a factory creates, and the log of the
 // calls they received: one line per call, e.g. "LoadDocumentFile /in/a.pdf ''".
 // Files not in Documents load as the default document.
-struct TFakeEngineScript {
+struct TFakeEngineScript
+{
     std::map<std::u16string, TFakeDocument> Documents;
     TFakeDocument Default;
     bool ApplyProtectionResult = true;
@@ -61,7 +64,8 @@ struct TFakeEngineScript {
 
 // A substitute engine: documents come from the script, every call is logged.
 // The permission checks of ProtectDocument are the real ones.
-class TFakeEngine : public TPDFEngine {
+class TFakeEngine : public TPDFEngine
+{
 public:
     explicit TFakeEngine(TFakeEngineScript& script) : FScript(script)
     {
@@ -75,7 +79,8 @@ public:
         FScript.Calls.push_back("release");
     }
 
-    int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) override
+    int32_t LoadDocumentFile(const std::u16string& fileName,
+                             const std::u16string& password) override
     {
         Log("LoadDocumentFile " + Narrow(fileName) + " '" + Narrow(password) + "'");
         const auto found = FScript.Documents.find(fileName);
@@ -137,8 +142,8 @@ public:
     }
 
 protected:
-    bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword, int32_t strength,
-                         int32_t groupA, int32_t groupB) override
+    bool ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,
+                         int32_t strength, int32_t groupA, int32_t groupB) override
     {
         Log("ApplyProtection " + HexBytes(ownerPassword) + " " + HexBytes(userPassword) + " " +
             std::to_string(strength) + " " + std::to_string(groupA) + " " + std::to_string(groupB));

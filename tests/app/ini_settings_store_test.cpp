@@ -51,9 +51,13 @@ const std::u16string AwkwardValues[] = {
     u"@Invalid()",
     u"line\nbreak\r\n",
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one value, split to end each \x escape.
-    u"\x01" u"1\x1F" u"f",
+    u"\x01"
+    u"1\x1F"
+    u"f",
     u"bell\a\b\f\v",
-    std::u16string(u"zero\0" u"7 inside", 13),
+    std::u16string(u"zero\0"
+                   u"7 inside",
+                   13),
     u"x\\\n",
     u"'single' ?",
     u"%41 %U0041",
@@ -94,7 +98,8 @@ TEST(IniSettingsStore, ReadsWhatQSettingsWrote)
     TIniSettingsStore ours(path);
     ASSERT_TRUE(ours.Open());
     for (std::size_t i = 0; i < std::size(AwkwardValues); ++i)
-        EXPECT_EQ(ours.Read(Key(i).toStdU16String()), AwkwardValues[i]) << i << ": " << TextToUtf8(AwkwardValues[i]);
+        EXPECT_EQ(ours.Read(Key(i).toStdU16String()), AwkwardValues[i])
+            << i << ": " << TextToUtf8(AwkwardValues[i]);
     EXPECT_EQ(ours.Read(u"Name With Spaces"), u"spaced key");
     EXPECT_EQ(ours.Read(u"Missing"), u"");
     EXPECT_EQ(ours.Read(u"value0"), u"") << "names are case-sensitive";
@@ -119,7 +124,8 @@ TEST(IniSettingsStore, QSettingsReadsWhatItWrote)
         ASSERT_TRUE(ours.Open());
         for (std::size_t i = 0; i < std::size(AwkwardValues); ++i)
             ours.Write(Key(i).toStdU16String(), AwkwardValues[i]);
-        EXPECT_EQ(ours.Read(u"Value1"), u"plain") << "a written value reads back before it is saved";
+        EXPECT_EQ(ours.Read(u"Value1"), u"plain")
+            << "a written value reads back before it is saved";
         ours.Close();
     }
     QSettings qt(QString::fromStdString(path), QSettings::IniFormat);
@@ -128,13 +134,16 @@ TEST(IniSettingsStore, QSettingsReadsWhatItWrote)
         EXPECT_EQ(qt.value(Key(i)).toString().toStdU16String(), AwkwardValues[i])
             << i << ": " << TextToUtf8(AwkwardValues[i]);
     EXPECT_EQ(qt.value(QStringLiteral("Kept")).toString(), QStringLiteral("stays, as it is"));
-    EXPECT_EQ(qt.value(QStringLiteral("Window/geometry")).toByteArray(), QByteArray("\x01\xd9\xd0\xcb"));
+    EXPECT_EQ(qt.value(QStringLiteral("Window/geometry")).toByteArray(),
+              QByteArray("\x01\xd9\xd0\xcb"));
 
     const std::string after = ReadFile(path);
     EXPECT_EQ(after.rfind("; the desktop program's file\n[General]\nValue0=", 0), 0u) << after;
-    EXPECT_NE(after.find("\nValue0=; a comment\n"), std::string::npos) << "the comment stays with its line";
+    EXPECT_NE(after.find("\nValue0=; a comment\n"), std::string::npos)
+        << "the comment stays with its line";
     EXPECT_NE(after.find("Kept=\"stays, as it is\"\n"), std::string::npos);
-    EXPECT_NE(after.find("\n[Window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\n"), std::string::npos);
+    EXPECT_NE(after.find("\n[Window]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\n"),
+              std::string::npos);
     EXPECT_EQ(after.find("old value"), std::string::npos) << after;
 }
 
@@ -142,7 +151,8 @@ TEST(IniSettingsStore, QSettingsReadsWhatItWrote)
 // one at its top; a file that is only read is never rewritten.
 TEST(IniSettingsStore, NewValuesJoinTheGeneralSection)
 {
-    struct Case {
+    struct Case
+    {
         const char* Before;
         const char* After;
     };
@@ -197,14 +207,15 @@ TEST(IniSettingsStore, ReadsHandWrittenFilesAsQtDoes)
                     "no equals sign\n"
                     "[%General]\n"
                     "top=group named General\n");
-    const std::u16string names[] = {u"top",    u"spaced",        u"joined", u"continued", u"escapes",
-                                    u"comment", u"quotedComment", u"list",   u"bytes",     u"Unicode\u00E4",
-                                    u"back/slash"};
+    const std::u16string names[] = {u"top",     u"spaced",        u"joined",        u"continued",
+                                    u"escapes", u"comment",       u"quotedComment", u"list",
+                                    u"bytes",   u"Unicode\u00E4", u"back/slash"};
     QSettings qt(QString::fromStdString(path), QSettings::IniFormat);
     TIniSettingsStore ours(path);
     ASSERT_TRUE(ours.Open());
     for (const std::u16string& name : names)
-        EXPECT_EQ(ours.Read(name), qt.value(QString::fromStdU16String(name)).toString().toStdU16String())
+        EXPECT_EQ(ours.Read(name),
+                  qt.value(QString::fromStdU16String(name)).toString().toStdU16String())
             << TextToUtf8(name);
     EXPECT_EQ(ours.Read(u"top"), u"before any section");
     EXPECT_EQ(ours.Read(u"back/slash"), u"grouped");
@@ -247,10 +258,12 @@ TEST(IniSettingsStore, ReadOnlyFileIsReadAndUnreadableFileDoesNotOpen)
 
     const std::string seen = RunUnprivileged([&] {
         TIniSettingsStore store(readOnly);
-        std::string result = store.Open() ? "open " + TextToUtf8(store.Read(u"ComboLevel")) : "not open";
+        std::string result =
+            store.Open() ? "open " + TextToUtf8(store.Read(u"ComboLevel")) : "not open";
         store.Write(u"ComboLevel", u"0");
         store.Close();
-        return result + (TIniSettingsStore(unreadable).Open() ? ", unreadable open" : ", unreadable not open");
+        return result + (TIniSettingsStore(unreadable).Open() ? ", unreadable open"
+                                                              : ", unreadable not open");
     });
     EXPECT_EQ(seen, "open 3, unreadable not open");
     EXPECT_EQ(ReadFile(readOnly), "[General]\nComboLevel=3\n");
@@ -266,11 +279,13 @@ TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)
     ASSERT_TRUE(store.Open());
     store.Write(u"a", u"2");
     store.Close();
-    struct stat after {};
+    struct stat after
+    {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0600u);
     EXPECT_EQ(ReadFile(path), "a=2\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()), {}), 1)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()), {}),
+              1)
         << "no temporary file left behind";
 }
 
@@ -286,7 +301,8 @@ TEST(IniSettingsStore, NewFileIsReadableByItsOwnerOnly)
     store.Write(u"UserPassword", u"secret");
     store.Close();
     umask(previousMask);
-    struct stat created {};
+    struct stat created
+    {};
     ASSERT_EQ(stat(path.c_str(), &created), 0);
     EXPECT_EQ(created.st_mode & 07777, 0600u);
 }
@@ -294,7 +310,8 @@ TEST(IniSettingsStore, NewFileIsReadableByItsOwnerOnly)
 // The file the desktop program's settings store uses outside Windows.
 TEST(IniSettingsStore, UserFileLocation)
 {
-    struct Case {
+    struct Case
+    {
         std::optional<std::string> ConfigHome;
         std::optional<std::string> Home;
         std::string Expected;
@@ -309,8 +326,9 @@ TEST(IniSettingsStore, UserFileLocation)
         {std::nullopt, std::nullopt, "/.config/QorvelPdfLock.ini"},
     };
     const char* const saved[] = {std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")};
-    const std::optional<std::string> savedValues[] = {saved[0] ? std::optional<std::string>(saved[0]) : std::nullopt,
-                                                      saved[1] ? std::optional<std::string>(saved[1]) : std::nullopt};
+    const std::optional<std::string> savedValues[] = {
+        saved[0] ? std::optional<std::string>(saved[0]) : std::nullopt,
+        saved[1] ? std::optional<std::string>(saved[1]) : std::nullopt};
     auto set = [](const char* name, const std::optional<std::string>& value) {
         if (value)
             setenv(name, value->c_str(), 1);

@@ -11,8 +11,8 @@
 
 #include "app/fake_engine.h"
 #include "app/ini_settings_store.h"
-#include "app/logging_store.h"
 #include "app/lock_job.h"
+#include "app/logging_store.h"
 #include "app/memory_settings_store.h"
 #include "app/recording_reporter.h"
 #include "app/settings_mapping.h"
@@ -25,7 +25,8 @@ using ::testing::IsEmpty;
 
 namespace {
 
-struct TFile {
+struct TFile
+{
     std::u16string Path;
     std::u16string User = u"user";
     std::u16string Owner = u"owner";
@@ -41,7 +42,8 @@ TLockList MakeList(const std::vector<TFile>& files)
     return list;
 }
 
-struct TRun {
+struct TRun
+{
     TLoggingStore Store;
     TFakeEngineScript Engine;
     TRecordingReporter Reporter;
@@ -79,11 +81,11 @@ TEST(LockJob, LocksEveryEntryInOrderWithOneEngineEach)
     EXPECT_EQ(run.Engine.LiveInstances, 0);
     EXPECT_THAT(run.Reporter.Events,
                 ElementsAre("focus", "show progress 2", "events", "select 0", "status 0 Locking...",
-                            "panel Locking 1/2 file(s)...", "status 0 Locked!", "finished 0 none 0", "progress 1",
-                            "events", "events", "select 1", "status 1 Locking...", "panel Locking 2/2 file(s)...",
-                            "status 1 Locked!", "finished 1 none 0", "progress 2", "events", "sync /out",
-                            "panel Task Completed.", "message Task Completed.|Completed!|information|ok",
-                            "hide progress"));
+                            "panel Locking 1/2 file(s)...", "status 0 Locked!", "finished 0 none 0",
+                            "progress 1", "events", "events", "select 1", "status 1 Locking...",
+                            "panel Locking 2/2 file(s)...", "status 1 Locked!", "finished 1 none 0",
+                            "progress 2", "events", "sync /out", "panel Task Completed.",
+                            "message Task Completed.|Completed!|information|ok", "hide progress"));
     ASSERT_EQ(run.Reporter.Results.size(), 2u);
     EXPECT_EQ(run.Reporter.Results[1].OutputPath, u"/out/b-Locked.pdf");
     EXPECT_EQ(run.Store.Values().at(u"suffix"), u"-Locked");
@@ -117,12 +119,15 @@ TEST(LockJob, EntryWithoutAnyPasswordStopsBeforeAnyFile)
 {
     // Blanks and control characters count as empty; one password is enough.
     TRun run;
-    run.Lock(MakeList({{u"/in/a.pdf", u"", u"o"}, {u"/in/b.pdf", u"u", u" "}, {u"/in/c.pdf", u"  ", u"\t "}}));
+    run.Lock(MakeList(
+        {{u"/in/a.pdf", u"", u"o"}, {u"/in/b.pdf", u"u", u" "}, {u"/in/c.pdf", u"  ", u"\t "}}));
 
-    EXPECT_THAT(run.Reporter.Events,
-                ElementsAre("focus", "select 2",
-                            "message Password is required to lock Pdf. Double click the item or Go to Settings "
-                            "button to set password.|Completed!|warning|ok"));
+    EXPECT_THAT(
+        run.Reporter.Events,
+        ElementsAre(
+            "focus", "select 2",
+            "message Password is required to lock Pdf. Double click the item or Go to Settings "
+            "button to set password.|Completed!|warning|ok"));
     EXPECT_THAT(run.Engine.Calls, IsEmpty());
     EXPECT_FALSE(run.Store.Contains(u"suffix"));
 }
@@ -133,9 +138,10 @@ TEST(LockJob, EntryWithoutAnyPasswordStopsBeforeAnyFile)
 TEST(LockJob, PasswordsTheLevelCannotStoreStopTheRunAndNamedEntriesAreAskedAbout)
 {
     const std::u16string cyrillic = u"\u0441\u0435\u043A\u0440\u0435\u0442";
-    const std::vector<TFile> files = {
-        {u"/in/plain.pdf"}, {u"/in/a.pdf", cyrillic, u"o"}, {u"/in/b.pdf", u"caf\u00E9", u"o"},
-        {u"/in/c.pdf", u"u", u"\u4E2D"}};
+    const std::vector<TFile> files = {{u"/in/plain.pdf"},
+                                      {u"/in/a.pdf", cyrillic, u"o"},
+                                      {u"/in/b.pdf", u"caf\u00E9", u"o"},
+                                      {u"/in/c.pdf", u"u", u"\u4E2D"}};
     {
         TRun run;
         run.Store.Set(u"ComboLevel", u"2");
@@ -158,7 +164,8 @@ TEST(LockJob, PasswordsTheLevelCannotStoreStopTheRunAndNamedEntriesAreAskedAbout
         run.Lock(MakeList(storable));
         const std::vector<std::string> messages = run.Reporter.Only("message ");
         ASSERT_FALSE(messages.empty());
-        EXPECT_NE(messages[0].find("beyond plain ASCII letters and digits: b.pdf."), std::string::npos);
+        EXPECT_NE(messages[0].find("beyond plain ASCII letters and digits: b.pdf."),
+                  std::string::npos);
         EXPECT_NE(messages[0].find("|Confirm|question|yes-no"), std::string::npos) << messages[0];
         EXPECT_EQ(run.Engine.Calls.empty(), answer == TMessageResult::No);
     }
@@ -166,9 +173,11 @@ TEST(LockJob, PasswordsTheLevelCannotStoreStopTheRunAndNamedEntriesAreAskedAbout
         TRun run;
         run.Store.Set(u"ComboLevel", level);
         run.Lock(MakeList(files));
-        EXPECT_THAT(run.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"))
+        EXPECT_THAT(run.Reporter.Only("message "),
+                    ElementsAre("message Task Completed.|Completed!|information|ok"))
             << "AES-256 stores every password as UTF-8";
-        EXPECT_THAT(run.Reporter.Only("status 3 L"), ElementsAre("status 3 Locking...", "status 3 Locked!"));
+        EXPECT_THAT(run.Reporter.Only("status 3 L"),
+                    ElementsAre("status 3 Locking...", "status 3 Locked!"));
     }
 }
 
@@ -177,8 +186,8 @@ TEST(LockJob, PasswordsReachTheEngineUntrimmedOwnerFirst)
     TRun run;
     run.Lock(MakeList({{u"/in/a.pdf", u" u1 ", u"o2 "}}));
 
-    EXPECT_THAT(run.Engine.Calls,
-                ::testing::Contains("ApplyProtection " + HexBytes("o2 ") + " " + HexBytes(" u1 ") + " 2 0 0"));
+    EXPECT_THAT(run.Engine.Calls, ::testing::Contains("ApplyProtection " + HexBytes("o2 ") + " " +
+                                                      HexBytes(" u1 ") + " 2 0 0"));
 }
 
 // Each entry fails at its own step; none stops the run or adds a message.
@@ -196,18 +205,21 @@ TEST(LockJob, FailedEntriesEndFailedAndTheRunStillCompletes)
                        {u"/in/good.pdf"}}));
 
     EXPECT_THAT(run.Reporter.Only("status "),
-                ElementsAre("status 0 Locking...", "status 0 Failed!", "status 1 Locking...", "status 1 Failed!",
-                            "status 2 Locking...", "status 2 Failed!", "status 3 Locking...", "status 3 Failed!",
-                            "status 4 Locking...", "status 4 Locked!"));
+                ElementsAre("status 0 Locking...", "status 0 Failed!", "status 1 Locking...",
+                            "status 1 Failed!", "status 2 Locking...", "status 2 Failed!",
+                            "status 3 Locking...", "status 3 Failed!", "status 4 Locking...",
+                            "status 4 Locked!"));
     EXPECT_THAT(run.Reporter.Only("finished "),
                 ElementsAre("finished 0 load 401", "finished 1 load 404", "finished 2 protect 103",
                             "finished 3 save 0", "finished 4 none 0"));
     EXPECT_THAT(run.Reporter.Only("message "),
                 ElementsAre("message Task Completed.|Completed!|information|ok"));
-    EXPECT_THAT(run.Engine.Calls, ::testing::Not(::testing::Contains("SaveDocumentFile /out/damaged-Locked.pdf")));
+    EXPECT_THAT(run.Engine.Calls,
+                ::testing::Not(::testing::Contains("SaveDocumentFile /out/damaged-Locked.pdf")));
     EXPECT_THAT(run.Engine.Calls,
                 ::testing::Not(::testing::Contains("SaveDocumentFile /out/owner-only-Locked.pdf")));
-    EXPECT_THAT(run.Engine.Calls, ::testing::Contains("SaveDocumentFile /out/unwritable-Locked.pdf"));
+    EXPECT_THAT(run.Engine.Calls,
+                ::testing::Contains("SaveDocumentFile /out/unwritable-Locked.pdf"));
     EXPECT_EQ(run.Engine.LiveInstances, 0);
 }
 
@@ -219,18 +231,21 @@ TEST(LockJob, NoEntryWritesOverAnotherEntrysOutputOrSource)
     TRun run;
     run.Lock(MakeList({{u"/in/a.pdf"}, {u"/other/a.pdf"}, {u"/in/b.pdf"}, {u"/out/b-Locked.pdf"}}));
     EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"),
-                ElementsAre("SaveDocumentFile /out/a-Locked.pdf", "SaveDocumentFile /out/b-Locked-Locked.pdf"));
+                ElementsAre("SaveDocumentFile /out/a-Locked.pdf",
+                            "SaveDocumentFile /out/b-Locked-Locked.pdf"));
     EXPECT_THAT(run.Reporter.Only("finished "),
-                ElementsAre("finished 0 none 0", "finished 1 clash 0", "finished 2 clash 0", "finished 3 none 0"));
+                ElementsAre("finished 0 none 0", "finished 1 clash 0", "finished 2 clash 0",
+                            "finished 3 none 0"));
     EXPECT_EQ(run.Reporter.Results[1].Clash, TClashKind::EarlierOutput);
     EXPECT_EQ(run.Reporter.Results[1].ClashWith, u"/in/a.pdf");
     EXPECT_EQ(run.Reporter.Results[2].Clash, TClashKind::OtherSource);
     EXPECT_EQ(run.Reporter.Results[2].ClashWith, u"/out/b-Locked.pdf");
 
     TRun inPlace;
-    EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/in", u"", inPlace.Store, inPlace.Engine.Factory(), inPlace.Reporter,
-               inPlace.Sync);
-    EXPECT_THAT(StartingWith(inPlace.Engine.Calls, "Save"), ElementsAre("SaveDocumentFile /in/a.pdf"));
+    EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/in", u"", inPlace.Store, inPlace.Engine.Factory(),
+               inPlace.Reporter, inPlace.Sync);
+    EXPECT_THAT(StartingWith(inPlace.Engine.Calls, "Save"),
+                ElementsAre("SaveDocumentFile /in/a.pdf"));
 }
 
 // "Task Completed." comes only once the outputs are on disk; a run that
@@ -242,7 +257,8 @@ TEST(LockJob, OutputsAreOnDiskBeforeTheTaskIsCompleted)
     failed.Engine.Documents[u"/in/damaged.pdf"] = {0, PDF_ERROR_NOT_A_PDF, 0, 1, 1};
     failed.Lock(MakeList({{u"/in/damaged.pdf"}}));
     EXPECT_THAT(failed.Reporter.Only("sync"), IsEmpty());
-    EXPECT_THAT(failed.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"));
+    EXPECT_THAT(failed.Reporter.Only("message "),
+                ElementsAre("message Task Completed.|Completed!|information|ok"));
 
     TRun unsynced;
     unsynced.SyncSucceeds = false;
@@ -279,11 +295,13 @@ TEST(LockJob, EngineThatCannotBeCreatedFailsTheEntry)
 {
     TRun run;
     TLockList list = MakeList({{u"/in/a.pdf"}});
-    EncryptPDF(list, u"/out", u"-Locked", run.Store, [] { return std::unique_ptr<TPDFEngine>(); }, run.Reporter,
-               run.Sync);
+    EncryptPDF(
+        list, u"/out", u"-Locked", run.Store, [] { return std::unique_ptr<TPDFEngine>(); },
+        run.Reporter, run.Sync);
 
     EXPECT_THAT(run.Reporter.Only("status 0 F"), ElementsAre("status 0 Failed!"));
-    EXPECT_THAT(run.Reporter.Only("message "), ElementsAre("message Task Completed.|Completed!|information|ok"));
+    EXPECT_THAT(run.Reporter.Only("message "),
+                ElementsAre("message Task Completed.|Completed!|information|ok"));
 }
 
 TEST(LockJob, StrengthOutsideTheLevelsFailsEveryEntry)
@@ -293,7 +311,8 @@ TEST(LockJob, StrengthOutsideTheLevelsFailsEveryEntry)
         run.Store.Set(u"ComboLevel", level);
         run.Lock(MakeList({{u"/in/a.pdf"}, {u"/in/b.pdf"}}));
 
-        EXPECT_THAT(run.Reporter.Only("finished "), ElementsAre("finished 0 protect 101", "finished 1 protect 101"))
+        EXPECT_THAT(run.Reporter.Only("finished "),
+                    ElementsAre("finished 0 protect 101", "finished 1 protect 101"))
             << Narrow(level);
         EXPECT_THAT(run.Reporter.Only("message "),
                     ElementsAre("message Task Completed.|Completed!|information|ok"));
@@ -307,8 +326,9 @@ TEST(LockJob, LevelThatIsNotANumberStopsBeforeAnyEntry)
         run.Store.Set(u"ComboLevel", level);
         run.Lock(MakeList({{u"/in/a.pdf"}}));
 
-        EXPECT_THAT(run.Reporter.Events,
-                    ElementsAre("focus", "message Encryption level setting is invalid.|Stop!|error|ok"))
+        EXPECT_THAT(
+            run.Reporter.Events,
+            ElementsAre("focus", "message Encryption level setting is invalid.|Stop!|error|ok"))
             << Narrow(level);
         EXPECT_THAT(run.Engine.Calls, IsEmpty());
         EXPECT_FALSE(run.Store.Contains(u"suffix"));
@@ -324,10 +344,12 @@ TEST(LockJob, SettingsThatCannotBeReadStopBeforeAnyEntry)
     run.Store.SetOpenable(false);
     run.Lock(MakeList({{u"/in/a.pdf"}}));
 
-    EXPECT_THAT(run.Reporter.Events,
-                ElementsAre("focus", "message The settings cannot be read, so no file was locked: the encryption "
-                                     "level and permissions to use are unknown. Check that the settings file exists "
-                                     "and can be read.|Stop!|error|ok"));
+    EXPECT_THAT(
+        run.Reporter.Events,
+        ElementsAre("focus",
+                    "message The settings cannot be read, so no file was locked: the encryption "
+                    "level and permissions to use are unknown. Check that the settings file exists "
+                    "and can be read.|Stop!|error|ok"));
     EXPECT_THAT(run.Engine.Calls, IsEmpty());
 }
 
@@ -345,7 +367,8 @@ TEST(LockJob, ReadOnlySettingsFileGivesItsLevelAndPermissions)
         TIniSettingsStore store(path);
         TFakeEngineScript engine;
         TRecordingReporter reporter;
-        EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/out", u"-Locked", store, engine.Factory(), reporter);
+        EncryptPDF(MakeList({{u"/in/a.pdf"}}), u"/out", u"-Locked", store, engine.Factory(),
+                   reporter);
         std::string lines;
         for (const std::string& line : StartingWith(engine.Calls, "ApplyProtection"))
             lines += line + "\n";
@@ -354,7 +377,8 @@ TEST(LockJob, ReadOnlySettingsFileGivesItsLevelAndPermissions)
         return lines;
     });
     // Print 1 + copy 2; form filling 1 + high-quality printing 8.
-    EXPECT_EQ(seen, "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 3 3 9\nfinished 0 none 0\n");
+    EXPECT_EQ(seen,
+              "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 3 3 9\nfinished 0 none 0\n");
 }
 
 TEST(LockJob, SuffixIsStoredAsTypedAndTrimmedInTheName)
@@ -363,7 +387,8 @@ TEST(LockJob, SuffixIsStoredAsTypedAndTrimmedInTheName)
     run.Lock(MakeList({{u"/in/report.v2.pdf"}}), u"  -Locked  ");
 
     EXPECT_EQ(run.Store.Values().at(u"suffix"), u"  -Locked  ");
-    EXPECT_THAT(run.Engine.Calls, ::testing::Contains("SaveDocumentFile /out/report.v2-Locked.pdf"));
+    EXPECT_THAT(run.Engine.Calls,
+                ::testing::Contains("SaveDocumentFile /out/report.v2-Locked.pdf"));
 }
 
 // The settings a run reads: its reads in their order, then the suffix.
@@ -373,17 +398,20 @@ TEST(LockJob, ReadsThePermissionValuesThenWritesTheSuffix)
     run.Store.Log.clear();
     run.Lock(MakeList({{u"/in/a.pdf"}}), u"-X");
 
-    EXPECT_THAT(run.Store.Log, ElementsAre("open", "read Printing", "read Changing", "read Assembly", "read FormFilling",
-                                       "read Copy", "read CopyAccess", "read Commenting", "read ComboLevel",
-                                       "write suffix=-X", "close"));
+    EXPECT_THAT(run.Store.Log,
+                ElementsAre("open", "read Printing", "read Changing", "read Assembly",
+                            "read FormFilling", "read Copy", "read CopyAccess", "read Commenting",
+                            "read ComboLevel", "write suffix=-X", "close"));
 }
 
 // Stored permission values and the permission groups the engine receives.
 TEST(LockJob, StoredPermissionsBecomeTheEnginesPermissionGroups)
 {
-    struct TCase {
+    struct TCase
+    {
         std::vector<std::pair<std::u16string, std::u16string>> Values;
-        std::string Groups; // group A (print 1, copy 2, change 4, comment 8), group B (fill 1, access 2, assemble 4, high 8)
+        std::string Groups; // group A (print 1, copy 2, change 4, comment 8), group B (fill 1,
+                            // access 2, assemble 4, high 8)
     };
     const TCase cases[] = {
         {{}, "0 0"},
@@ -398,8 +426,13 @@ TEST(LockJob, StoredPermissionsBecomeTheEnginesPermissionGroups)
         {{{u"FormFilling", u"Yes"}, {u"Signing", u"Yes"}}, "0 1"},
         {{{u"CopyAccess", u"Yes"}}, "0 2"},
         {{{u"Assembly", u"Yes"}}, "0 4"},
-        {{{u"Printing", u"YesHigh"}, {u"Changing", u"Yes"}, {u"Assembly", u"Yes"}, {u"FormFilling", u"Yes"},
-          {u"Commenting", u"Yes"}, {u"Copy", u"Yes"}, {u"CopyAccess", u"Yes"}},
+        {{{u"Printing", u"YesHigh"},
+          {u"Changing", u"Yes"},
+          {u"Assembly", u"Yes"},
+          {u"FormFilling", u"Yes"},
+          {u"Commenting", u"Yes"},
+          {u"Copy", u"Yes"},
+          {u"CopyAccess", u"Yes"}},
          "15 15"},
     };
     for (const TCase& test : cases) {
@@ -408,8 +441,8 @@ TEST(LockJob, StoredPermissionsBecomeTheEnginesPermissionGroups)
             run.Store.Set(name, value);
         run.Lock(MakeList({{u"/in/a.pdf"}}));
 
-        EXPECT_THAT(run.Engine.Calls,
-                    ::testing::Contains("ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 " + test.Groups))
+        EXPECT_THAT(run.Engine.Calls, ::testing::Contains("ApplyProtection " + OWNER_HEX + " " +
+                                                          USER_HEX + " 2 " + test.Groups))
             << test.Groups;
     }
 }
@@ -430,8 +463,10 @@ TEST(LockJob, LockLoadedEntryLocksTheCallersDocument)
     const TLockEntryResult locked = job.LockLoadedEntry(0, *engine);
     EXPECT_TRUE(locked.Locked);
     EXPECT_EQ(locked.OutputPath, u"/out/a-L.pdf");
-    EXPECT_THAT(run.Engine.Calls, ElementsAre("IsSigned", "IsProtected", "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
-                                              "SaveDocumentFile /out/a-L.pdf"));
+    EXPECT_THAT(run.Engine.Calls,
+                ElementsAre("IsSigned", "IsProtected",
+                            "ApplyProtection " + OWNER_HEX + " " + USER_HEX + " 2 0 0",
+                            "SaveDocumentFile /out/a-L.pdf"));
 
     engine->LoadDocumentFile(u"/in/owner-only.pdf", u"");
     run.Engine.Calls.clear();
@@ -461,7 +496,8 @@ TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
     job.Finish(run.Reporter);
 
     EXPECT_EQ(job.Count(), 2);
-    EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"), ElementsAre("SaveDocumentFile /out//a-L.pdf", "SaveDocumentFile /out//b-L.pdf"));
+    EXPECT_THAT(StartingWith(run.Engine.Calls, "Save"),
+                ElementsAre("SaveDocumentFile /out//a-L.pdf", "SaveDocumentFile /out//b-L.pdf"));
     EXPECT_THAT(run.Reporter.Only("progress"), ElementsAre("progress 1", "progress 2"));
 }
 
@@ -469,11 +505,13 @@ TEST(LockJob, StepwiseRunWorksOnTheListAsItWasAtTheStart)
 // first file, naming them; "No" ends the run before anything is written.
 TEST(LockJob, SignedEntriesAreAskedAboutOnceBeforeTheFirstFile)
 {
-    const TLockList list =
-        MakeList({{u"/in/a.pdf", u"u", u"o", true}, {u"/in/b.pdf"}, {u"/in/c.pdf", u"u", u"o", true}});
+    const TLockList list = MakeList(
+        {{u"/in/a.pdf", u"u", u"o", true}, {u"/in/b.pdf"}, {u"/in/c.pdf", u"u", u"o", true}});
     const std::string question =
-        "message These files are digitally signed:\n\nname\nname\n\nLocking rewrites a file, so its signatures will "
-        "no longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.|Signed documents|question|"
+        "message These files are digitally signed:\n\nname\nname\n\nLocking rewrites a file, so "
+        "its signatures will "
+        "no longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.|Signed "
+        "documents|question|"
         "yes-no";
     for (const TMessageResult answer : {TMessageResult::No, TMessageResult::Yes}) {
         TRun run;
@@ -509,7 +547,8 @@ TEST(LockJob, SignedFileFailsUnlessAllowed)
         job.Finish(run.Reporter);
 
         EXPECT_THAT(run.Reporter.Only("finished "),
-                    ElementsAre(allowed ? "finished 0 none 0" : "finished 0 signed 0", "finished 1 none 0"));
+                    ElementsAre(allowed ? "finished 0 none 0" : "finished 0 signed 0",
+                                "finished 1 none 0"));
         std::vector<std::string> saved = {"SaveDocumentFile /out/plain-L.pdf"};
         if (allowed)
             saved.insert(saved.begin(), "SaveDocumentFile /out/signed-L.pdf");

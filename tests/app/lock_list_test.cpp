@@ -10,19 +10,21 @@ TLockList ListOf(int count)
 {
     TLockList list;
     for (int i = 0; i < count; ++i)
-        list.Add({u"f" + std::u16string(1, char16_t(u'0' + i)), u"u", u"o", u"1", u"/in/f.pdf", u"Ready"});
+        list.Add({u"f" + std::u16string(1, char16_t(u'0' + i)), u"u", u"o", u"1", u"/in/f.pdf",
+                  u"Ready"});
     return list;
 }
 
 TEST(LockList, RemovingSelectsTheEntryThatTakesItsPlaceElseTheLast)
 {
-    struct TCase {
+    struct TCase
+    {
         int Count, Removed, Selected, Remaining;
     };
     const TCase cases[] = {
-        {3, 2, 1, 2}, // the last of three: the new last
-        {3, 0, 0, 2}, // the first: the one now first
-        {3, 1, 1, 2}, // the middle: the one after it
+        {3, 2, 1, 2},  // the last of three: the new last
+        {3, 0, 0, 2},  // the first: the one now first
+        {3, 1, 1, 2},  // the middle: the one after it
         {1, 0, -1, 0}, // the only one: nothing
         {2, 5, 0, 2},  // outside the list: nothing removed, selection kept
     };

@@ -8,7 +8,8 @@
 
 // An in-memory store that logs each operation as one line: "open",
 // "read Name", "write Name=value", "close".
-class TLoggingStore : public TMemorySettingsStore {
+class TLoggingStore : public TMemorySettingsStore
+{
 public:
     std::vector<std::string> Log;
 

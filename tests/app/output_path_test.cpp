@@ -10,7 +10,8 @@ namespace {
 
 TEST(OutputPath, DropsOnlyTheLastExtensionAndAddsTheTrimmedSuffix)
 {
-    struct TCase {
+    struct TCase
+    {
         std::u16string Folder, Source, Suffix, Expected;
     };
     const TCase cases[] = {
@@ -34,7 +35,8 @@ TEST(OutputPath, DropsOnlyTheLastExtensionAndAddsTheTrimmedSuffix)
 #endif
     };
     for (const TCase& test : cases)
-        EXPECT_EQ(OutputPathFor(test.Folder, test.Source, test.Suffix), test.Expected) << Narrow(test.Source);
+        EXPECT_EQ(OutputPathFor(test.Folder, test.Source, test.Suffix), test.Expected)
+            << Narrow(test.Source);
 }
 
 TEST(Trim, RemovesCharactersAtOrBelowTheSpaceAtBothEnds)

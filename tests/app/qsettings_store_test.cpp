@@ -9,15 +9,16 @@
 #include <sys/stat.h>
 
 #include "app/fake_engine.h"
-#include "app/unprivileged.h"
 #include "app/qsettings_store.h"
 #include "app/settings_mapping.h"
+#include "app/unprivileged.h"
 
 namespace {
 
 // Points the per-user INI location at a fresh temporary folder, so that no
 // test ever touches the real settings.
-class QSettingsStoreTest : public ::testing::Test {
+class QSettingsStoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -64,7 +65,8 @@ TEST_F(QSettingsStoreTest, ValuesSurviveClosingAndReopening)
 TEST_F(QSettingsStoreTest, FirstStartDefaultsLandInTheIniFile)
 {
     TQSettingsStore store;
-    EXPECT_EQ(ApplySettingsDefaults(store), u"Encryption Method: Acrobat 7.0 and later (128 bit-AES)");
+    EXPECT_EQ(ApplySettingsDefaults(store),
+              u"Encryption Method: Acrobat 7.0 and later (128 bit-AES)");
 
     QSettings ini(IniPath(), QSettings::IniFormat);
     EXPECT_EQ(ini.allKeys().size(), 15);
@@ -80,7 +82,8 @@ TEST_F(QSettingsStoreTest, LocationThatCannotBeCreatedDoesNotOpen)
     QFile file(blocker);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker + QStringLiteral("/config"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       blocker + QStringLiteral("/config"));
 
     TQSettingsStore store;
     EXPECT_FALSE(store.Open());
@@ -101,7 +104,8 @@ TEST_F(QSettingsStoreTest, ReadOnlyFileIsReadAndUnreadableFileDoesNotOpen)
         TQSettingsStore store;
         if (!store.Open())
             return std::string("not open");
-        const std::string values = Narrow(store.Read(u"ComboLevel")) + " " + Narrow(store.Read(u"Copy"));
+        const std::string values =
+            Narrow(store.Read(u"ComboLevel")) + " " + Narrow(store.Read(u"Copy"));
         store.Write(u"ComboLevel", u"0");
         store.Close();
         return "open " + values;

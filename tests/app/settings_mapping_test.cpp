@@ -16,11 +16,21 @@ namespace {
 using TValues = std::map<std::u16string, std::u16string>;
 
 const TValues FIRST_START_VALUES = {
-    {u"UserPassword", u"False"}, {u"UserPasswordValue", u""}, {u"OwnerPassword", u"False"},
-    {u"OwnerPasswordValue", u""}, {u"Printing", u"No"},       {u"Changing", u"No"},
-    {u"Assembly", u"No"},         {u"FormFilling", u"No"},    {u"Signing", u"No"},
-    {u"Commenting", u"No"},       {u"Copy", u"No"},           {u"CopyAccess", u"No"},
-    {u"ComboPrint", u"0"},        {u"ComboChange", u"0"},     {u"ComboLevel", u"2"},
+    {u"UserPassword", u"False"},
+    {u"UserPasswordValue", u""},
+    {u"OwnerPassword", u"False"},
+    {u"OwnerPasswordValue", u""},
+    {u"Printing", u"No"},
+    {u"Changing", u"No"},
+    {u"Assembly", u"No"},
+    {u"FormFilling", u"No"},
+    {u"Signing", u"No"},
+    {u"Commenting", u"No"},
+    {u"Copy", u"No"},
+    {u"CopyAccess", u"No"},
+    {u"ComboPrint", u"0"},
+    {u"ComboChange", u"0"},
+    {u"ComboLevel", u"2"},
 };
 
 TEST(SettingsDefaults, FirstStartWritesTheFifteenDefaultsAndNoFolderOrSuffix)
@@ -128,24 +138,37 @@ TEST(SettingsDialogMapping, OkWritesEveryValueInItsOrder)
 
     EXPECT_THAT(store.Log,
                 ElementsAre("open", "write UserPassword=True", "write UserPasswordValue= user ",
-                            "write OwnerPassword=False", "write OwnerPasswordValue=", "write Printing=YesLow",
-                            "write Changing=No", "write Assembly=No", "write FormFilling=Yes", "write Signing=Yes",
-                            "write Commenting=Yes", "write Copy=Yes", "write CopyAccess=Yes", "write ComboLevel=3",
+                            "write OwnerPassword=False", "write OwnerPasswordValue=",
+                            "write Printing=YesLow", "write Changing=No", "write Assembly=No",
+                            "write FormFilling=Yes", "write Signing=Yes", "write Commenting=Yes",
+                            "write Copy=Yes", "write CopyAccess=Yes", "write ComboLevel=3",
                             "write ComboPrint=1", "write ComboChange=3", "close"));
 }
 
 TEST(SettingsDialogMapping, ListPositionsBecomePermissionValues)
 {
-    struct TCase {
+    struct TCase
+    {
         int Print, Change;
         std::vector<std::string> Permissions; // the writes between the passwords and "Copy"
     };
     const TCase cases[] = {
-        {0, 0, {"Printing=No", "Changing=No", "Assembly=No", "FormFilling=No", "Signing=No", "Commenting=No"}},
-        {2, 1, {"Printing=YesHigh", "Changing=No", "Assembly=Yes", "FormFilling=No", "Signing=No", "Commenting=No"}},
-        {1, 2, {"Printing=YesLow", "Changing=No", "Assembly=No", "FormFilling=Yes", "Signing=Yes", "Commenting=No"}},
-        {0, 4,
-         {"Printing=No", "Changing=Yes", "Assembly=Yes", "FormFilling=Yes", "Signing=Yes", "Commenting=Yes"}},
+        {0,
+         0,
+         {"Printing=No", "Changing=No", "Assembly=No", "FormFilling=No", "Signing=No",
+          "Commenting=No"}},
+        {2,
+         1,
+         {"Printing=YesHigh", "Changing=No", "Assembly=Yes", "FormFilling=No", "Signing=No",
+          "Commenting=No"}},
+        {1,
+         2,
+         {"Printing=YesLow", "Changing=No", "Assembly=No", "FormFilling=Yes", "Signing=Yes",
+          "Commenting=No"}},
+        {0,
+         4,
+         {"Printing=No", "Changing=Yes", "Assembly=Yes", "FormFilling=Yes", "Signing=Yes",
+          "Commenting=Yes"}},
         // Positions outside their lists write nothing of their group.
         {3, 5, {}},
         {-1, -1, {}},
@@ -192,13 +215,14 @@ TEST(SettingsDialogMapping, OpeningShowsTheStoredValues)
 
 TEST(SettingsDialogMapping, UnreadablePositionsOpenAtTheirDefaults)
 {
-    struct TCase {
+    struct TCase
+    {
         std::u16string Stored;
         int Level, Print, Change;
     };
     const TCase cases[] = {
-        {u"1", 1, 1, 1},  {u"3", 3, 0, 3},  {u"4", 4, 0, 4},   {u"5", 2, 0, 0},
-        {u"-1", 2, 0, 0}, {u"x", 2, 0, 0},  {u"", 2, 0, 0},    {u"2.5", 2, 0, 0},
+        {u"1", 1, 1, 1},  {u"3", 3, 0, 3}, {u"4", 4, 0, 4}, {u"5", 2, 0, 0},
+        {u"-1", 2, 0, 0}, {u"x", 2, 0, 0}, {u"", 2, 0, 0},  {u"2.5", 2, 0, 0},
     };
     for (const TCase& test : cases) {
         TLoggingStore store;
@@ -229,7 +253,8 @@ TEST(SettingsDialogMapping, KeyThatCannotBeOpenedStoresAndLoadsNothing)
 
 TEST(OutputSettings, RestoresTheStoredFolderAndSuffixElseTheirDefaults)
 {
-    struct TCase {
+    struct TCase
+    {
         std::u16string Output, Suffix, Folder, ExpectedSuffix;
     };
     const TCase cases[] = {

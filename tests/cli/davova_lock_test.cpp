@@ -21,434 +21,519 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
+struct TRun
+{
+    int Status = -1;
+    std::string Out;
+    std::string Err;
 };
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void Put(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
 }
 
 // Runs davova-lock in a scratch folder of its own. The per-user settings
 // live below that folder too (HOME and XDG_CONFIG_HOME), so no test touches
 // the real ones.
-class DavovaLockTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Folder = fs::temp_directory_path() /
-             ("davova-cli-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Folder);
-    fs::create_directories(Folder / "work");
-    fs::create_directories(Folder / "config");
-    Put(Work() / "sample.pdf", OnePageFixture()
-                                   .Object(4, "<< /Title (Sample) >>")
-                                   .Table("/Root 1 0 R /Info 4 0 R")
-                                   .Bytes());
-  }
-  void TearDown() override { fs::remove_all(Folder); }
-
-  fs::path Work() const { return Folder / "work"; }
-  fs::path SettingsFile() const { return Folder / "config" / "QorvelPdfLock.ini"; }
-
-  TRun Lock(const std::vector<std::string>& arguments, const std::string& input = "") const {
-    Put(Folder / "stdin", input);
-    const pid_t child = fork();
-    if (child == 0) {
-      const std::pair<int, const char*> streams[] = {{0, "stdin"}, {1, "stdout"}, {2, "stderr"}};
-      for (const auto& [fd, name] : streams) {
-        const int file = open((Folder / name).c_str(), fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(file, fd);
-        close(file);
-      }
-      setenv("HOME", Folder.c_str(), 1);
-      setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-      if (chdir(Work().c_str()) != 0) _exit(127);
-      std::vector<char*> argv = {const_cast<char*>(DAVOVA_LOCK_PROGRAM)};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
-      execv(DAVOVA_LOCK_PROGRAM, argv.data());
-      _exit(127);
+class DavovaLockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() /
+                 ("davova-cli-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Folder);
+        fs::create_directories(Folder / "work");
+        fs::create_directories(Folder / "config");
+        Put(Work() / "sample.pdf", OnePageFixture()
+                                       .Object(4, "<< /Title (Sample) >>")
+                                       .Table("/Root 1 0 R /Info 4 0 R")
+                                       .Bytes());
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Folder / "stdout"), Read(Folder / "stderr")};
-  }
+    void TearDown() override { fs::remove_all(Folder); }
 
-  std::vector<std::string> WorkFiles() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Work())) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+    fs::path Work() const { return Folder / "work"; }
+    fs::path SettingsFile() const { return Folder / "config" / "QorvelPdfLock.ini"; }
 
-  // Locks sample.pdf into name with the engine, for inputs that are
-  // encrypted already.
-  void LockedInput(const std::string& name, const std::u16string& user) const {
-    DErezaZOZ0816 engine;
-    ASSERT_EQ(engine.LoadDocumentFile(Utf8ToText((Work() / "sample.pdf").string()), u""), 1);
-    ASSERT_EQ(engine.ProtectDocument(u"o", user, 1, TPDFEngine::MakePermissionSet(0, 0, 0, 0, 0, 0, 0, 0)), 1);
-    ASSERT_EQ(engine.SaveDocumentFile(Utf8ToText((Work() / name).string())), 1);
-  }
+    TRun Lock(const std::vector<std::string>& arguments, const std::string& input = "") const
+    {
+        Put(Folder / "stdin", input);
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::pair<int, const char*> streams[] = {
+                {0, "stdin"}, {1, "stdout"}, {2, "stderr"}};
+            for (const auto& [fd, name] : streams) {
+                const int file = open((Folder / name).c_str(),
+                                      fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(file, fd);
+                close(file);
+            }
+            setenv("HOME", Folder.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
+            if (chdir(Work().c_str()) != 0)
+                _exit(127);
+            std::vector<char*> argv = {const_cast<char*>(DAVOVA_LOCK_PROGRAM)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(DAVOVA_LOCK_PROGRAM, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Folder / "stdout"),
+                Read(Folder / "stderr")};
+    }
 
-  fs::path Folder;
+    std::vector<std::string> WorkFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Work()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Locks sample.pdf into name with the engine, for inputs that are
+    // encrypted already.
+    void LockedInput(const std::string& name, const std::u16string& user) const
+    {
+        DErezaZOZ0816 engine;
+        ASSERT_EQ(engine.LoadDocumentFile(Utf8ToText((Work() / "sample.pdf").string()), u""), 1);
+        ASSERT_EQ(engine.ProtectDocument(u"o", user, 1,
+                                         TPDFEngine::MakePermissionSet(0, 0, 0, 0, 0, 0, 0, 0)),
+                  1);
+        ASSERT_EQ(engine.SaveDocumentFile(Utf8ToText((Work() / name).string())), 1);
+    }
+
+    fs::path Folder;
 };
 
 // The document of a locked file opened with password, for its security state.
-struct TOpened {
-  DErezaZOZ0816 Engine;
-  bool Loaded;
-  TOpened(const fs::path& path, const std::u16string& password)
-      : Loaded(Engine.LoadDocumentFile(Utf8ToText(path.string()), password) == 1) {}
-  TPDFDocument& Document() { return Engine.SelectedDocument(); }
+struct TOpened
+{
+    DErezaZOZ0816 Engine;
+    bool Loaded;
+    TOpened(const fs::path& path, const std::u16string& password)
+        : Loaded(Engine.LoadDocumentFile(Utf8ToText(path.string()), password) == 1)
+    {
+    }
+    TPDFDocument& Document() { return Engine.SelectedDocument(); }
 };
 
-TEST_F(DavovaLockTest, LocksIntoTheCurrentFolderWithTheDefaultSuffix) {
-  const std::string source = Read(Work() / "sample.pdf");
-  const TRun run = Lock({"--user", "u", "--owner", "o", "sample.pdf"});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "Locked! sample.pdf -> ./sample-Locked.pdf\n");
-  EXPECT_EQ(Read(Work() / "sample.pdf"), source);
-  for (const std::u16string password : {u"u", u"o"}) {
-    TOpened locked(Work() / "sample-Locked.pdf", password);
+TEST_F(DavovaLockTest, LocksIntoTheCurrentFolderWithTheDefaultSuffix)
+{
+    const std::string source = Read(Work() / "sample.pdf");
+    const TRun run = Lock({"--user", "u", "--owner", "o", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Locked! sample.pdf -> ./sample-Locked.pdf\n");
+    EXPECT_EQ(Read(Work() / "sample.pdf"), source);
+    for (const std::u16string password : {u"u", u"o"}) {
+        TOpened locked(Work() / "sample-Locked.pdf", password);
+        ASSERT_TRUE(locked.Loaded);
+        EXPECT_EQ(locked.Engine.IsProtected(), 1);
+        EXPECT_EQ(locked.Document().Revision, 6) << "level 4 by default: AES-256 revision 6";
+    }
+    EXPECT_FALSE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded);
+    EXPECT_FALSE(fs::exists(SettingsFile())) << "the user's settings are not touched";
+}
+
+TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
+{
+    LockedInput("needs-password.pdf", u"u");
+    LockedInput("owner-only.pdf", u"");
+    Put(Work() / "text.pdf", "plain text, no PDF\n");
+    const TRun run = Lock({"--json", "--user", "u", "--owner", "o", "--level", "3", "missing.pdf",
+                           "sample.pdf", "text.pdf", "needs-password.pdf", "owner-only.pdf"});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    const std::vector<std::string> expected = {
+        R"({"file":"missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
+        R"({"file":"sample.pdf","status":"Locked!","output":"./sample-Locked.pdf","pages":1,"code":0,"reason":null})",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
+        R"({"file":"text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
+        R"("reason":"not a PDF or damaged beyond repair"})",
+        R"({"file":"needs-password.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
+        R"("reason":"password required to open it"})",
+        R"({"file":"owner-only.pdf","status":"Failed!","output":null,"pages":null,"code":0,)"
+        R"("reason":"already encrypted"})",
+    };
+    EXPECT_EQ(Lines(run.Out), expected);
+    EXPECT_EQ(WorkFiles(),
+              (std::vector<std::string>{"needs-password.pdf", "owner-only.pdf", "sample-Locked.pdf",
+                                        "sample.pdf", "text.pdf"}));
+    TOpened locked(Work() / "sample-Locked.pdf", u"u");
     ASSERT_TRUE(locked.Loaded);
-    EXPECT_EQ(locked.Engine.IsProtected(), 1);
-    EXPECT_EQ(locked.Document().Revision, 6) << "level 4 by default: AES-256 revision 6";
-  }
-  EXPECT_FALSE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded);
-  EXPECT_FALSE(fs::exists(SettingsFile())) << "the user's settings are not touched";
+    EXPECT_EQ(locked.Document().Revision, 5) << "level 3: AES-256";
 }
 
-TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder) {
-  LockedInput("needs-password.pdf", u"u");
-  LockedInput("owner-only.pdf", u"");
-  Put(Work() / "text.pdf", "plain text, no PDF\n");
-  const TRun run = Lock({"--json", "--user", "u", "--owner", "o", "--level", "3", "missing.pdf", "sample.pdf",
-                         "text.pdf", "needs-password.pdf", "owner-only.pdf"});
-  EXPECT_EQ(run.Status, 1) << run.Err;
-  const std::vector<std::string> expected = {
-      R"({"file":"missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
-      R"({"file":"sample.pdf","status":"Locked!","output":"./sample-Locked.pdf","pages":1,"code":0,"reason":null})",
-      // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
-      R"({"file":"text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
-      R"("reason":"not a PDF or damaged beyond repair"})",
-      R"({"file":"needs-password.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
-      R"("reason":"password required to open it"})",
-      R"({"file":"owner-only.pdf","status":"Failed!","output":null,"pages":null,"code":0,)"
-      R"("reason":"already encrypted"})",
-  };
-  EXPECT_EQ(Lines(run.Out), expected);
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"needs-password.pdf", "owner-only.pdf", "sample-Locked.pdf",
-                                                   "sample.pdf", "text.pdf"}));
-  TOpened locked(Work() / "sample-Locked.pdf", u"u");
-  ASSERT_TRUE(locked.Loaded);
-  EXPECT_EQ(locked.Document().Revision, 5) << "level 3: AES-256";
-}
-
-TEST_F(DavovaLockTest, UsageErrorsWriteNothing) {
-  struct Case {
-    std::vector<std::string> Arguments;
-    const char* Message;
-  };
-  const Case cases[] = {
-      {{}, "no FILE given"},
-      {{"--user", "u", "--bogus", "sample.pdf"}, "unknown option --bogus"},
-      {{"--user", "u", "--level", "5", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
-      {{"--user", "u", "--level", "aes", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
-      {{"--user", "u", "--level", "04", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
-      // PDFDocEncoding has no Cyrillic: the password would become "??????".
-      {{"--level", "2", "--user", "\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82", "sample.pdf"},
-       "choose level 4 (aes-256)"},
-      {{"--level", "rc4-40", "--user", "u", "--owner", "\xE5\xAF\x86", "sample.pdf"}, "choose level 4 (aes-256)"},
-      {{"--user", "u", "--print", "medium", "sample.pdf"}, "--print takes"},
-      {{"--user", "u", "--change", "some", "sample.pdf"}, "--change takes"},
-      {{"--user", "u", "--copy=yes", "sample.pdf"}, "--copy takes no value"},
-      {{"sample.pdf", "--user"}, "--user needs a value"},
-      {{"--user", "u", "--user-file", "pw.txt", "sample.pdf"}, "--user or --user-file"},
-      {{"--user-file", "-", "--owner-file", "-", "sample.pdf"}, "standard input"},
-      {{"--user-file", "missing.txt", "sample.pdf"}, "cannot read the password file missing.txt"},
-      {{"--user-file", ".", "sample.pdf"}, "cannot read the password file ."},
-      {{"sample.pdf"}, "a password is required"},
-      {{"--user", " \t", "--owner", "", "sample.pdf"}, "a password is required"},
-  };
-  for (const Case& c : cases) {
-    const TRun run = Lock(c.Arguments);
-    EXPECT_EQ(run.Status, 2) << c.Message;
-    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
-    EXPECT_EQ(run.Out, "") << c.Message;
-    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"}) << c.Message;
-  }
+TEST_F(DavovaLockTest, UsageErrorsWriteNothing)
+{
+    struct Case
+    {
+        std::vector<std::string> Arguments;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{}, "no FILE given"},
+        {{"--user", "u", "--bogus", "sample.pdf"}, "unknown option --bogus"},
+        {{"--user", "u", "--level", "5", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
+        {{"--user", "u", "--level", "aes", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
+        {{"--user", "u", "--level", "04", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
+        // PDFDocEncoding has no Cyrillic: the password would become "??????".
+        {{"--level", "2", "--user", "\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82",
+          "sample.pdf"},
+         "choose level 4 (aes-256)"},
+        {{"--level", "rc4-40", "--user", "u", "--owner", "\xE5\xAF\x86", "sample.pdf"},
+         "choose level 4 (aes-256)"},
+        {{"--user", "u", "--print", "medium", "sample.pdf"}, "--print takes"},
+        {{"--user", "u", "--change", "some", "sample.pdf"}, "--change takes"},
+        {{"--user", "u", "--copy=yes", "sample.pdf"}, "--copy takes no value"},
+        {{"sample.pdf", "--user"}, "--user needs a value"},
+        {{"--user", "u", "--user-file", "pw.txt", "sample.pdf"}, "--user or --user-file"},
+        {{"--user-file", "-", "--owner-file", "-", "sample.pdf"}, "standard input"},
+        {{"--user-file", "missing.txt", "sample.pdf"}, "cannot read the password file missing.txt"},
+        {{"--user-file", ".", "sample.pdf"}, "cannot read the password file ."},
+        {{"sample.pdf"}, "a password is required"},
+        {{"--user", " \t", "--owner", "", "sample.pdf"}, "a password is required"},
+    };
+    for (const Case& c : cases) {
+        const TRun run = Lock(c.Arguments);
+        EXPECT_EQ(run.Status, 2) << c.Message;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(run.Out, "") << c.Message;
+        EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"}) << c.Message;
+    }
 }
 
 // Each option grants exactly its permissions (P of the encryption
 // dictionary, revision 3 so that every bit counts).
-TEST_F(DavovaLockTest, PermissionOptions) {
-  constexpr std::uint32_t print = 0x4, change = 0x8, copy = 0x10, comment = 0x20, fill = 0x100,
-                          access = 0x200, assemble = 0x400, printHigh = 0x800;
-  struct Case {
-    std::vector<std::string> Options;
-    std::uint32_t Granted;
-  };
-  const Case cases[] = {
-      {{}, 0},
-      {{"--print", "low"}, print},
-      {{"--print", "high"}, print | printHigh},
-      {{"--change", "assembly"}, assemble},
-      {{"--change", "forms"}, fill},
-      {{"--change", "comments"}, fill | comment},
-      {{"--change", "all"}, change | assemble | fill | comment},
-      {{"--copy"}, copy},
-      {{"--copy-access"}, access},
-      {{"--print", "none", "--change=none", "--copy", "--copy-access"}, copy | access},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> arguments = {"--level", "1", "--owner", "o"};
-    arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
-    arguments.push_back("sample.pdf");
-    const TRun run = Lock(arguments);
-    ASSERT_EQ(run.Status, 0) << run.Err;
-    TOpened locked(Work() / "sample-Locked.pdf", u"o");
-    ASSERT_TRUE(locked.Loaded);
-    EXPECT_EQ(locked.Document().Revision, 3);
-    const std::uint32_t expected = (0xFFFFFFFCu & ~0xF3Cu) | c.Granted;
-    EXPECT_EQ(static_cast<std::uint32_t>(locked.Document().PValue), expected) << run.Out;
-  }
+TEST_F(DavovaLockTest, PermissionOptions)
+{
+    constexpr std::uint32_t print = 0x4, change = 0x8, copy = 0x10, comment = 0x20, fill = 0x100,
+                            access = 0x200, assemble = 0x400, printHigh = 0x800;
+    struct Case
+    {
+        std::vector<std::string> Options;
+        std::uint32_t Granted;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"--print", "low"}, print},
+        {{"--print", "high"}, print | printHigh},
+        {{"--change", "assembly"}, assemble},
+        {{"--change", "forms"}, fill},
+        {{"--change", "comments"}, fill | comment},
+        {{"--change", "all"}, change | assemble | fill | comment},
+        {{"--copy"}, copy},
+        {{"--copy-access"}, access},
+        {{"--print", "none", "--change=none", "--copy", "--copy-access"}, copy | access},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = {"--level", "1", "--owner", "o"};
+        arguments.insert(arguments.end(), c.Options.begin(), c.Options.end());
+        arguments.push_back("sample.pdf");
+        const TRun run = Lock(arguments);
+        ASSERT_EQ(run.Status, 0) << run.Err;
+        TOpened locked(Work() / "sample-Locked.pdf", u"o");
+        ASSERT_TRUE(locked.Loaded);
+        EXPECT_EQ(locked.Document().Revision, 3);
+        const std::uint32_t expected = (0xFFFFFFFCu & ~0xF3Cu) | c.Granted;
+        EXPECT_EQ(static_cast<std::uint32_t>(locked.Document().PValue), expected) << run.Out;
+    }
 }
 
 // Every level by number and by name, and what the run says about it and
 // its passwords on stderr.
-TEST_F(DavovaLockTest, LevelsByNumberOrNameWithTheirWarnings) {
-  const std::string eAcute = "caf\xC3\xA9";
-  const std::string long40(40, 'p');
-  const std::string long130(130, 'p');
-  struct Case {
-    std::vector<std::string> Level;
-    std::string User;
-    std::u16string OpenWith;
-    std::int32_t Revision;
-    std::vector<std::string> Warnings;  // parts of stderr, in order; empty: stderr is empty
-  };
-  const Case cases[] = {
-      {{"--level", "0"}, "u", u"u", 2, {"warning: level 0 uses RC4", "readers older than 2005"}},
-      {{"--level", "rc4-40"}, "u", u"u", 2, {"warning: level 0 uses RC4"}},
-      {{"--level", "rc4-128"}, "u", u"u", 3, {"warning: level 1 uses RC4", "readers older than 2005"}},
-      {{"--level", "aes-128"}, "u", u"u", 4, {}},
-      {{"--level", "aes-256-r5"}, "u", u"u", 5, {}},
-      {{"--level", "aes-256"}, "u", u"u", 6, {}},
-      {{"--level=4"}, "u", u"u", 6, {}},
-      {{}, "u", u"u", 6, {}},
-      {{"--level", "2"}, eAcute, u"caf\u00E9", 4, {"warning: a password has characters beyond ASCII", "Level 4 (aes-256)"}},
-      {{"--level", "1"}, eAcute, u"caf\u00E9", 3, {"beyond ASCII", "uses RC4"}},
-      {{"--level", "4"}, eAcute, u"caf\u00E9", 6, {}},
-      {{"--level", "2"}, long40, Utf8ToText(long40), 4, {"note: a password is longer than the 32 bytes", "still works"}},
-      {{"--level", "3"}, long40, Utf8ToText(long40), 5, {}},
-      {{"--level", "4"}, long130, Utf8ToText(long130), 6, {"longer than the 127 bytes level 4 keeps"}},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> arguments = c.Level;
-    arguments.insert(arguments.end(), {"--user", c.User, "--owner", "o", "sample.pdf"});
-    const std::string name = (c.Level.empty() ? "default" : c.Level.back()) + " " + c.User;
-    const TRun run = Lock(arguments);
-    ASSERT_EQ(run.Status, 0) << name << run.Err;
-    size_t at = 0;
-    for (const std::string& warning : c.Warnings) {
-      at = run.Err.find(warning, at);
-      EXPECT_NE(at, std::string::npos) << name << ": " << warning << " in " << run.Err;
+TEST_F(DavovaLockTest, LevelsByNumberOrNameWithTheirWarnings)
+{
+    const std::string eAcute = "caf\xC3\xA9";
+    const std::string long40(40, 'p');
+    const std::string long130(130, 'p');
+    struct Case
+    {
+        std::vector<std::string> Level;
+        std::string User;
+        std::u16string OpenWith;
+        std::int32_t Revision;
+        std::vector<std::string> Warnings; // parts of stderr, in order; empty: stderr is empty
+    };
+    const Case cases[] = {
+        {{"--level", "0"}, "u", u"u", 2, {"warning: level 0 uses RC4", "readers older than 2005"}},
+        {{"--level", "rc4-40"}, "u", u"u", 2, {"warning: level 0 uses RC4"}},
+        {{"--level", "rc4-128"},
+         "u",
+         u"u",
+         3,
+         {"warning: level 1 uses RC4", "readers older than 2005"}},
+        {{"--level", "aes-128"}, "u", u"u", 4, {}},
+        {{"--level", "aes-256-r5"}, "u", u"u", 5, {}},
+        {{"--level", "aes-256"}, "u", u"u", 6, {}},
+        {{"--level=4"}, "u", u"u", 6, {}},
+        {{}, "u", u"u", 6, {}},
+        {{"--level", "2"},
+         eAcute,
+         u"caf\u00E9",
+         4,
+         {"warning: a password has characters beyond ASCII", "Level 4 (aes-256)"}},
+        {{"--level", "1"}, eAcute, u"caf\u00E9", 3, {"beyond ASCII", "uses RC4"}},
+        {{"--level", "4"}, eAcute, u"caf\u00E9", 6, {}},
+        {{"--level", "2"},
+         long40,
+         Utf8ToText(long40),
+         4,
+         {"note: a password is longer than the 32 bytes", "still works"}},
+        {{"--level", "3"}, long40, Utf8ToText(long40), 5, {}},
+        {{"--level", "4"},
+         long130,
+         Utf8ToText(long130),
+         6,
+         {"longer than the 127 bytes level 4 keeps"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.Level;
+        arguments.insert(arguments.end(), {"--user", c.User, "--owner", "o", "sample.pdf"});
+        const std::string name = (c.Level.empty() ? "default" : c.Level.back()) + " " + c.User;
+        const TRun run = Lock(arguments);
+        ASSERT_EQ(run.Status, 0) << name << run.Err;
+        size_t at = 0;
+        for (const std::string& warning : c.Warnings) {
+            at = run.Err.find(warning, at);
+            EXPECT_NE(at, std::string::npos) << name << ": " << warning << " in " << run.Err;
+        }
+        if (c.Warnings.empty()) {
+            EXPECT_EQ(run.Err, "") << name;
+        }
+        TOpened locked(Work() / "sample-Locked.pdf", c.OpenWith);
+        ASSERT_TRUE(locked.Loaded) << name;
+        EXPECT_EQ(locked.Document().Revision, c.Revision) << name;
     }
-    if (c.Warnings.empty()) {
-      EXPECT_EQ(run.Err, "") << name;
-    }
-    TOpened locked(Work() / "sample-Locked.pdf", c.OpenWith);
-    ASSERT_TRUE(locked.Loaded) << name;
-    EXPECT_EQ(locked.Document().Revision, c.Revision) << name;
-  }
 }
 
 // A level-2 file locked with "e acute" opens in qpdf with the same typed
 // password: it stores PDFDocEncoding, which qpdf converts typed passwords to.
-TEST_F(DavovaLockTest, PdfDocEncodingPasswordOpensInQpdf) {
-  if (std::system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
-  const TRun run = Lock({"--level", "2", "--user", "caf\xC3\xA9", "--owner", "o", "sample.pdf"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  const std::string check = "qpdf --check --password='caf\xC3\xA9' '" + (Work() / "sample-Locked.pdf").string() +
-                            "' > /dev/null 2>&1";
-  EXPECT_EQ(std::system(check.c_str()), 0);
-  const std::string wrong = "qpdf --check --password='cafe' '" + (Work() / "sample-Locked.pdf").string() +
-                            "' > /dev/null 2>&1";
-  EXPECT_NE(std::system(wrong.c_str()), 0);
+TEST_F(DavovaLockTest, PdfDocEncodingPasswordOpensInQpdf)
+{
+    if (std::system("qpdf --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf is not installed";
+    const TRun run = Lock({"--level", "2", "--user", "caf\xC3\xA9", "--owner", "o", "sample.pdf"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string check = "qpdf --check --password='caf\xC3\xA9' '" +
+                              (Work() / "sample-Locked.pdf").string() + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+    const std::string wrong = "qpdf --check --password='cafe' '" +
+                              (Work() / "sample-Locked.pdf").string() + "' > /dev/null 2>&1";
+    EXPECT_NE(std::system(wrong.c_str()), 0);
 }
 
-TEST_F(DavovaLockTest, PasswordsFromFilesAndStandardInput) {
-  Put(Work() / "owner.txt", "file-owner\nignored second line\n");
-  const TRun run = Lock({"--user-file", "-", "--owner-file", "owner.txt", "sample.pdf"}, "typed user\r\nmore\n");
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"typed user").Loaded);
-  TOpened owner(Work() / "sample-Locked.pdf", u"file-owner");
-  ASSERT_TRUE(owner.Loaded);
-  EXPECT_TRUE(owner.Document().OwnerAuthenticated);
+TEST_F(DavovaLockTest, PasswordsFromFilesAndStandardInput)
+{
+    Put(Work() / "owner.txt", "file-owner\nignored second line\n");
+    const TRun run = Lock({"--user-file", "-", "--owner-file", "owner.txt", "sample.pdf"},
+                          "typed user\r\nmore\n");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"typed user").Loaded);
+    TOpened owner(Work() / "sample-Locked.pdf", u"file-owner");
+    ASSERT_TRUE(owner.Loaded);
+    EXPECT_TRUE(owner.Document().OwnerAuthenticated);
 }
 
 // A password file that gives no password would lock with an empty one,
 // which opens the file without a word: that is a usage error, not a choice.
-TEST_F(DavovaLockTest, PasswordFileWithoutAPasswordIsAUsageError) {
-  struct Case {
-    const char* Content;
-    std::vector<std::string> Arguments;
-    const char* Input;
-    const char* Message;
-  };
-  const Case cases[] = {
-      {"", {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"}, "", "the password file pw.txt holds no password"},
-      {"\n", {"--user", "u", "--owner-file", "pw.txt", "sample.pdf"}, "", "the password file pw.txt holds no password"},
-      {"\r\nsecond line\n", {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"}, "",
-       "the password file pw.txt holds no password"},
-      {"", {"--owner", "o", "--user-file", "-", "sample.pdf"}, "", "standard input holds no password"},
-      {"", {"--user", "u", "--owner-file", "-", "sample.pdf"}, "\n", "standard input holds no password"},
-  };
-  for (const Case& c : cases) {
-    Put(Work() / "pw.txt", c.Content);
-    const TRun run = Lock(c.Arguments, c.Input);
-    EXPECT_EQ(run.Status, 2) << c.Message;
-    EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
-    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"pw.txt", "sample.pdf"})) << c.Message;
-  }
-  const TRun typed = Lock({"--user", "", "--owner", "o", "sample.pdf"});
-  ASSERT_EQ(typed.Status, 0) << typed.Err;
-  EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded) << "an empty password typed on purpose";
+TEST_F(DavovaLockTest, PasswordFileWithoutAPasswordIsAUsageError)
+{
+    struct Case
+    {
+        const char* Content;
+        std::vector<std::string> Arguments;
+        const char* Input;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"",
+         {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"},
+         "",
+         "the password file pw.txt holds no password"},
+        {"\n",
+         {"--user", "u", "--owner-file", "pw.txt", "sample.pdf"},
+         "",
+         "the password file pw.txt holds no password"},
+        {"\r\nsecond line\n",
+         {"--owner", "o", "--user-file", "pw.txt", "sample.pdf"},
+         "",
+         "the password file pw.txt holds no password"},
+        {"",
+         {"--owner", "o", "--user-file", "-", "sample.pdf"},
+         "",
+         "standard input holds no password"},
+        {"",
+         {"--user", "u", "--owner-file", "-", "sample.pdf"},
+         "\n",
+         "standard input holds no password"},
+    };
+    for (const Case& c : cases) {
+        Put(Work() / "pw.txt", c.Content);
+        const TRun run = Lock(c.Arguments, c.Input);
+        EXPECT_EQ(run.Status, 2) << c.Message;
+        EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
+        EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"pw.txt", "sample.pdf"})) << c.Message;
+    }
+    const TRun typed = Lock({"--user", "", "--owner", "o", "sample.pdf"});
+    ASSERT_EQ(typed.Status, 0) << typed.Err;
+    EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"").Loaded)
+        << "an empty password typed on purpose";
 }
 
 // Locking invalidates a file's digital signatures, so a signed file fails
 // unless the user allows that; the other files lock either way.
-TEST_F(DavovaLockTest, SignedFilesFailUnlessAllowed) {
-  Put(Work() / "signed.pdf", SignedFixtureBytes());
-  TRun run = Lock({"--user", "u", "signed.pdf", "sample.pdf"});
-  EXPECT_EQ(run.Status, 1) << run.Err;
-  EXPECT_EQ(run.Out,
-            "Failed! signed.pdf: digitally signed: locking would invalidate its signatures "
-            "(--allow-signed locks it anyway)\n"
-            "Locked! sample.pdf -> ./sample-Locked.pdf\n");
-  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"sample-Locked.pdf", "sample.pdf", "signed.pdf"}));
+TEST_F(DavovaLockTest, SignedFilesFailUnlessAllowed)
+{
+    Put(Work() / "signed.pdf", SignedFixtureBytes());
+    TRun run = Lock({"--user", "u", "signed.pdf", "sample.pdf"});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Failed! signed.pdf: digitally signed: locking would invalidate its signatures "
+              "(--allow-signed locks it anyway)\n"
+              "Locked! sample.pdf -> ./sample-Locked.pdf\n");
+    EXPECT_EQ(WorkFiles(),
+              (std::vector<std::string>{"sample-Locked.pdf", "sample.pdf", "signed.pdf"}));
 
-  run = Lock({"--user", "u", "--allow-signed", "signed.pdf"});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "Locked! signed.pdf -> ./signed-Locked.pdf\n");
-  EXPECT_TRUE(TOpened(Work() / "signed-Locked.pdf", u"u").Loaded);
+    run = Lock({"--user", "u", "--allow-signed", "signed.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Locked! signed.pdf -> ./signed-Locked.pdf\n");
+    EXPECT_TRUE(TOpened(Work() / "signed-Locked.pdf", u"u").Loaded);
 }
 
-TEST_F(DavovaLockTest, OutputFolderAndSuffix) {
-  fs::create_directories(Work() / "out");
-  TRun run = Lock({"--user", "u", "--output", "out", "--suffix", "  (locked) ", "sample.pdf"});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "Locked! sample.pdf -> out/sample(locked).pdf\n");
-  EXPECT_TRUE(fs::exists(Work() / "out" / "sample(locked).pdf"));
+TEST_F(DavovaLockTest, OutputFolderAndSuffix)
+{
+    fs::create_directories(Work() / "out");
+    TRun run = Lock({"--user", "u", "--output", "out", "--suffix", "  (locked) ", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Locked! sample.pdf -> out/sample(locked).pdf\n");
+    EXPECT_TRUE(fs::exists(Work() / "out" / "sample(locked).pdf"));
 
-  run = Lock({"--user", "u", "--output", "nowhere", "sample.pdf"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, "Failed! sample.pdf: output could not be written\n");
-  EXPECT_FALSE(fs::exists(Work() / "nowhere"));
+    run = Lock({"--user", "u", "--output", "nowhere", "sample.pdf"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "Failed! sample.pdf: output could not be written\n");
+    EXPECT_FALSE(fs::exists(Work() / "nowhere"));
 }
 
 // A content stream whose data cannot be found would be written as an empty
 // dictionary, a blank page that says "Locked!": the file fails instead.
-TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile) {
-  Put(Work() / "damaged.pdf", OnePageFixture()
-                                  .Object(4, "<< /Length 999 >>\nstream\nBT (page text) Tj ET\n")
-                                  .Table("/Root 1 0 R")
-                                  .Bytes());
-  const TRun run = Lock({"--user", "u", "damaged.pdf"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, "Failed! damaged.pdf: damaged: the data of a stream cannot be found, and locking would "
-                     "lose it\n");
-  EXPECT_FALSE(fs::exists(Work() / "damaged-Locked.pdf"));
+TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile)
+{
+    Put(Work() / "damaged.pdf", OnePageFixture()
+                                    .Object(4, "<< /Length 999 >>\nstream\nBT (page text) Tj ET\n")
+                                    .Table("/Root 1 0 R")
+                                    .Bytes());
+    const TRun run = Lock({"--user", "u", "damaged.pdf"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(
+        run.Out,
+        "Failed! damaged.pdf: damaged: the data of a stream cannot be found, and locking would "
+        "lose it\n");
+    EXPECT_FALSE(fs::exists(Work() / "damaged-Locked.pdf"));
 }
 
 // With an empty suffix into its own folder a file is replaced by its locked
 // version only when --in-place asks for it.
-TEST_F(DavovaLockTest, LockingAFileIntoItself) {
-  const std::string original = Read(Work() / "sample.pdf");
-  TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
-  EXPECT_EQ(run.Status, 1) << run.Err;
-  EXPECT_EQ(run.Out,
-            "Failed! sample.pdf: not written: its output ./sample.pdf would replace the file itself "
-            "(give --in-place to allow it)\n");
-  EXPECT_EQ(Read(Work() / "sample.pdf"), original);
+TEST_F(DavovaLockTest, LockingAFileIntoItself)
+{
+    const std::string original = Read(Work() / "sample.pdf");
+    TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_EQ(
+        run.Out,
+        "Failed! sample.pdf: not written: its output ./sample.pdf would replace the file itself "
+        "(give --in-place to allow it)\n");
+    EXPECT_EQ(Read(Work() / "sample.pdf"), original);
 
-  run = Lock({"--user", "u", "--suffix", "", "--output", ".", "--in-place", "sample.pdf"});
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
-  EXPECT_FALSE(TOpened(Work() / "sample.pdf", u"").Loaded);
-  EXPECT_TRUE(TOpened(Work() / "sample.pdf", u"u").Loaded);
+    run = Lock({"--user", "u", "--suffix", "", "--output", ".", "--in-place", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
+    EXPECT_FALSE(TOpened(Work() / "sample.pdf", u"").Loaded);
+    EXPECT_TRUE(TOpened(Work() / "sample.pdf", u"u").Loaded);
 }
 
-class DavovaLockSettingsTest : public DavovaLockTest {
- protected:
-  void Settings(const std::string& values) const { Put(SettingsFile(), "[General]\n" + values); }
+class DavovaLockSettingsTest : public DavovaLockTest
+{
+protected:
+    void Settings(const std::string& values) const { Put(SettingsFile(), "[General]\n" + values); }
 };
 
 // --from-settings reads permissions, level and default passwords as the
 // desktop program stores them, lets options override them, and stores the
 // suffix as a locking run does.
-TEST_F(DavovaLockSettingsTest, FromSettings) {
-  Settings("Printing=YesLow\nCopy=Yes\nComboLevel=0\nUserPasswordValue=stored-user\nOwnerPasswordValue=stored-owner\n");
-  TRun run = Lock({"--from-settings", "sample.pdf"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  TOpened level0(Work() / "sample-Locked.pdf", u"stored-user");
-  ASSERT_TRUE(level0.Loaded);
-  EXPECT_EQ(level0.Document().Revision, 2);
-  EXPECT_EQ(static_cast<std::uint32_t>(level0.Document().PValue) & 0x3C, 0x14u) << "print and copy";
-  EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"stored-owner").Loaded);
-  EXPECT_NE(Read(SettingsFile()).find("suffix=-Locked"), std::string::npos);
+TEST_F(DavovaLockSettingsTest, FromSettings)
+{
+    Settings("Printing=YesLow\nCopy=Yes\nComboLevel=0\nUserPasswordValue=stored-"
+             "user\nOwnerPasswordValue=stored-owner\n");
+    TRun run = Lock({"--from-settings", "sample.pdf"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TOpened level0(Work() / "sample-Locked.pdf", u"stored-user");
+    ASSERT_TRUE(level0.Loaded);
+    EXPECT_EQ(level0.Document().Revision, 2);
+    EXPECT_EQ(static_cast<std::uint32_t>(level0.Document().PValue) & 0x3C, 0x14u)
+        << "print and copy";
+    EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"stored-owner").Loaded);
+    EXPECT_NE(Read(SettingsFile()).find("suffix=-Locked"), std::string::npos);
 
-  run = Lock({"--from-settings", "--level", "1", "--user", "given", "--suffix", "-x", "sample.pdf"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  TOpened level1(Work() / "sample-x.pdf", u"given");
-  ASSERT_TRUE(level1.Loaded);
-  EXPECT_EQ(level1.Document().Revision, 3);
-  EXPECT_TRUE(TOpened(Work() / "sample-x.pdf", u"stored-owner").Loaded);
-  EXPECT_NE(Read(SettingsFile()).find("suffix=-x"), std::string::npos);
+    run = Lock(
+        {"--from-settings", "--level", "1", "--user", "given", "--suffix", "-x", "sample.pdf"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TOpened level1(Work() / "sample-x.pdf", u"given");
+    ASSERT_TRUE(level1.Loaded);
+    EXPECT_EQ(level1.Document().Revision, 3);
+    EXPECT_TRUE(TOpened(Work() / "sample-x.pdf", u"stored-owner").Loaded);
+    EXPECT_NE(Read(SettingsFile()).find("suffix=-x"), std::string::npos);
 
-  // Without --from-settings the stored values play no part and stay as they are.
-  const std::string stored = Read(SettingsFile());
-  run = Lock({"--user", "u", "--suffix", "-y", "sample.pdf"});
-  ASSERT_EQ(run.Status, 0) << run.Err;
-  TOpened defaults(Work() / "sample-y.pdf", u"u");
-  ASSERT_TRUE(defaults.Loaded);
-  EXPECT_EQ(defaults.Document().Revision, 6) << "the command line's own default, level 4";
-  EXPECT_EQ(Read(SettingsFile()), stored);
+    // Without --from-settings the stored values play no part and stay as they are.
+    const std::string stored = Read(SettingsFile());
+    run = Lock({"--user", "u", "--suffix", "-y", "sample.pdf"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    TOpened defaults(Work() / "sample-y.pdf", u"u");
+    ASSERT_TRUE(defaults.Loaded);
+    EXPECT_EQ(defaults.Document().Revision, 6) << "the command line's own default, level 4";
+    EXPECT_EQ(Read(SettingsFile()), stored);
 }
 
-TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed) {
-  Settings("ComboLevel=high\n");
-  const std::string stored = Read(SettingsFile());
-  TRun run = Lock({"--from-settings", "--user", "u", "sample.pdf"});
-  EXPECT_EQ(run.Status, 2);
-  EXPECT_NE(run.Err.find("ComboLevel"), std::string::npos) << run.Err;
-  EXPECT_EQ(run.Out, "");
-  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
-  EXPECT_EQ(Read(SettingsFile()), stored);
-  run = Lock({"--from-settings", "--user", "u", "--level", "0", "sample.pdf"});
-  EXPECT_EQ(run.Status, 0) << "an explicit level overrides the stored one";
+TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
+{
+    Settings("ComboLevel=high\n");
+    const std::string stored = Read(SettingsFile());
+    TRun run = Lock({"--from-settings", "--user", "u", "sample.pdf"});
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_NE(run.Err.find("ComboLevel"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
+    EXPECT_EQ(Read(SettingsFile()), stored);
+    run = Lock({"--from-settings", "--user", "u", "--level", "0", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << "an explicit level overrides the stored one";
 
-  Settings("ComboLevel=7\n");
-  run = Lock({"--from-settings", "--json", "--user", "u", "--suffix", "-z", "sample.pdf"});
-  EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Out, R"j({"file":"sample.pdf","status":"Failed!","output":null,"pages":1,"code":101,)j"
-                     R"j("reason":"encryption level not supported (0 to 4)"})j"
-                     "\n");
-  EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
+    Settings("ComboLevel=7\n");
+    run = Lock({"--from-settings", "--json", "--user", "u", "--suffix", "-z", "sample.pdf"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out,
+              R"j({"file":"sample.pdf","status":"Failed!","output":null,"pages":1,"code":101,)j"
+              R"j("reason":"encryption level not supported (0 to 4)"})j"
+              "\n");
+    EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
 }
 
-}  // namespace
+} // namespace

@@ -33,16 +33,19 @@ using ::testing::IsEmpty;
 const fs::path Corpus = DAVOVA_CORPUS_DIR;
 
 // LoadDocumentFile calls per file name, from every engine of a run.
-struct TLoadCounts {
+struct TLoadCounts
+{
     std::mutex Mutex;
     std::map<std::string, int> ByName;
 };
 
-class TCountingEngine : public DErezaZOZ0816 {
+class TCountingEngine : public DErezaZOZ0816
+{
 public:
     explicit TCountingEngine(TLoadCounts& counts) : FCounts(counts) {}
 
-    int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) override
+    int32_t LoadDocumentFile(const std::u16string& fileName,
+                             const std::u16string& password) override
     {
         {
             std::lock_guard lock(FCounts.Mutex);
@@ -55,7 +58,8 @@ private:
     TLoadCounts& FCounts;
 };
 
-struct TCommandRun {
+struct TCommandRun
+{
     int ExitStatus = -1;
     std::vector<std::string> Lines;
     std::map<std::string, int> Loads;
@@ -83,7 +87,8 @@ TCommandRun RunCommand(const std::vector<std::string>& arguments, const fs::path
     const TOutputSync sync = [&](const std::u16string& synced) {
         const std::string printed = out.str();
         run.Syncs.push_back(TextToUtf8(synced) + " after " +
-                            std::to_string(std::count(printed.begin(), printed.end(), '\n')) + " lines");
+                            std::to_string(std::count(printed.begin(), printed.end(), '\n')) +
+                            " lines");
         return syncSucceeds;
     };
     run.ExitStatus = RunLockCommand(parse.Options, userSettings, createEngine, streams, sync);
@@ -100,7 +105,8 @@ TCommandRun RunCommand(const std::vector<std::string>& arguments, const fs::path
     return run;
 }
 
-class LockCommand : public testing::Test {
+class LockCommand : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -117,8 +123,8 @@ protected:
     {
         fs::create_directories(folder);
         const std::pair<const char*, const char*> copies[] = {
-            {"gv-spam.pdf", "a.pdf"},         {"r-plots.pdf", "a-Locked.pdf"},
-            {"tcpdf-012.pdf", "t.pdf"},       {"enc-r2-user.pdf", "user.pdf"},
+            {"gv-spam.pdf", "a.pdf"},          {"r-plots.pdf", "a-Locked.pdf"},
+            {"tcpdf-012.pdf", "t.pdf"},        {"enc-r2-user.pdf", "user.pdf"},
             {"enc-r3-owner.pdf", "owner.pdf"},
         };
         for (const auto& [source, name] : copies)
@@ -129,7 +135,8 @@ protected:
     std::vector<std::string> Arguments(const fs::path& folder, std::vector<std::string> options,
                                        const std::vector<std::string>& names) const
     {
-        options.insert(options.end(), {"--json", "--user", "u", "--owner", "o", "--output", folder.string()});
+        options.insert(options.end(),
+                       {"--json", "--user", "u", "--owner", "o", "--output", folder.string()});
         for (const std::string& name : names)
             options.push_back((folder / name).string());
         return options;
@@ -163,18 +170,19 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
         R"({"file":"F/a-Locked.pdf","status":"Locked!","output":"F/a-Locked-Locked.pdf","pages":1,"code":0,)"
         R"("reason":null})",
     };
-    const std::map<std::string, int> loads = {{"missing.pdf", 1}, {"text.pdf", 1},  {"t.pdf", 2},
-                                              {"user.pdf", 1},    {"a.pdf", 1},     {"owner.pdf", 1},
+    const std::map<std::string, int> loads = {{"missing.pdf", 1}, {"text.pdf", 1}, {"t.pdf", 2},
+                                              {"user.pdf", 1},    {"a.pdf", 1},    {"owner.pdf", 1},
                                               {"a-Locked.pdf", 2}};
     for (const char* jobs : {"1", "3"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
         const fs::path folder = Folder / jobs;
         PutInputs(folder);
         TMemorySettingsStore userSettings;
-        const TCommandRun run = RunCommand(
-            Arguments(folder, {"--jobs", jobs},
-                      {"missing.pdf", "text.pdf", "t.pdf", "user.pdf", "a.pdf", "owner.pdf", "t.pdf", "a-Locked.pdf"}),
-            folder, userSettings);
+        const TCommandRun run =
+            RunCommand(Arguments(folder, {"--jobs", jobs},
+                                 {"missing.pdf", "text.pdf", "t.pdf", "user.pdf", "a.pdf",
+                                  "owner.pdf", "t.pdf", "a-Locked.pdf"}),
+                       folder, userSettings);
         EXPECT_EQ(run.ExitStatus, EXIT_SOME_FAILED);
         EXPECT_EQ(run.Lines, expected);
         EXPECT_EQ(run.Loads, loads);
@@ -191,7 +199,8 @@ TEST_F(LockCommand, OutputsAreOnDiskBeforeTheExitStatus)
 {
     PutInputs(Folder);
     TMemorySettingsStore userSettings;
-    TCommandRun run = RunCommand(Arguments(Folder, {}, {"a.pdf", "t.pdf", "owner.pdf"}), Folder, userSettings);
+    TCommandRun run =
+        RunCommand(Arguments(Folder, {}, {"a.pdf", "t.pdf", "owner.pdf"}), Folder, userSettings);
     EXPECT_EQ(run.ExitStatus, EXIT_SOME_FAILED);
     EXPECT_THAT(run.Syncs, ElementsAre(Folder.string() + " after 3 lines"));
 
@@ -208,7 +217,8 @@ TEST_F(LockCommand, OutputsAreOnDiskBeforeTheExitStatus)
 // file that passes the check.
 TEST_F(LockCommand, FromSettingsStoresTheSuffixOnlyWhenAFileIsAccepted)
 {
-    struct TCase {
+    struct TCase
+    {
         std::vector<std::string> Files;
         bool Stored;
     };
@@ -223,7 +233,8 @@ TEST_F(LockCommand, FromSettingsStoresTheSuffixOnlyWhenAFileIsAccepted)
         PutInputs(Folder);
         TMemorySettingsStore userSettings;
         ApplySettingsDefaults(userSettings);
-        RunCommand(Arguments(Folder, {"--from-settings", "--suffix", "-x"}, test.Files), Folder, userSettings);
+        RunCommand(Arguments(Folder, {"--from-settings", "--suffix", "-x"}, test.Files), Folder,
+                   userSettings);
         const auto stored = userSettings.Values().find(u"suffix");
         EXPECT_EQ(stored != userSettings.Values().end() && stored->second == u"-x", test.Stored);
         EXPECT_EQ(userSettings.Contains(u"suffix"), test.Stored);

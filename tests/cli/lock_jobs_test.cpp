@@ -47,22 +47,25 @@ TEST(OrderedWorkers, WorkWaitsForTheIndexesItMustFollow)
     };
     {
         // 0 is slow; 1 must follow it, 2 need not.
-        TOrderedWorkers<int> workers(
-            3, 3,
-            [&](int i) {
-                note("start " + std::to_string(i));
-                if (i == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                note("end " + std::to_string(i));
-                return i;
-            },
-            {{}, {0}, {}});
+        TOrderedWorkers<int> workers(3, 3,
+                                     [&](int i) {
+                                         note("start " + std::to_string(i));
+                                         if (i == 0)
+                                             std::this_thread::sleep_for(
+                                                 std::chrono::milliseconds(100));
+                                         note("end " + std::to_string(i));
+                                         return i;
+                                     },
+                                     {{}, {0}, {}});
         for (int i = 0; i < 3; ++i)
             workers.Take(i);
     }
-    auto at = [&](const std::string& event) { return std::find(log.begin(), log.end(), event) - log.begin(); };
+    auto at = [&](const std::string& event) {
+        return std::find(log.begin(), log.end(), event) - log.begin();
+    };
     EXPECT_LT(at("end 0"), at("start 1"));
-    EXPECT_LT(at("end 2"), at("end 0")) << "an index without a wait does not queue behind the slow one";
+    EXPECT_LT(at("end 2"), at("end 0"))
+        << "an index without a wait does not queue behind the slow one";
 }
 
 TEST(OrderedWorkers, AnExceptionReachesTheTakerOfItsIndexOnly)
@@ -83,7 +86,8 @@ TEST(OrderedWorkers, AnExceptionReachesTheTakerOfItsIndexOnly)
 const fs::path Corpus = DAVOVA_CORPUS_DIR;
 const fs::path LockProgram = fs::path(DAVOVA_BINARY_DIR) / "davova-lock";
 
-struct TRun {
+struct TRun
+{
     int ExitStatus = -1;
     std::string Output;
 };
@@ -131,7 +135,8 @@ std::set<std::string> Listing(const fs::path& folder)
 // outcome: one file listed twice (one output path), and "a.pdf" whose output
 // "a-Locked.pdf" is itself an input further on, which the run locks and so
 // must not be written over. Plus files that lock, and files that are refused.
-class LockJobs : public testing::Test {
+class LockJobs : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -146,10 +151,11 @@ protected:
     TRun Lock(int jobs, const fs::path& output)
     {
         fs::create_directories(output);
-        std::vector<std::string> args{"--json", "--jobs", std::to_string(jobs), "--level", "1", "--user", "u",
-                                      "--owner", "o", "--output", output.string()};
-        for (const char* name : {"tcpdf-012.pdf", "afl-small.pdf", "pdftex-fga.pdf", "enc-r3-owner.pdf",
-                                 "tcpdf-012.pdf", "gropdf-mom.pdf"})
+        std::vector<std::string> args{
+            "--json",  "--jobs", std::to_string(jobs), "--level",      "1", "--user", "u",
+            "--owner", "o",      "--output",           output.string()};
+        for (const char* name : {"tcpdf-012.pdf", "afl-small.pdf", "pdftex-fga.pdf",
+                                 "enc-r3-owner.pdf", "tcpdf-012.pdf", "gropdf-mom.pdf"})
             args.push_back((Corpus / name).string());
         // The sources live in the output folder for this pair.
         fs::copy_file(Folder / "a.pdf", output / "a.pdf");
@@ -175,14 +181,17 @@ TEST_F(LockJobs, SeveralAtATimeEndAsOneAfterAnother)
     EXPECT_EQ(Listing(Folder / "three"), Listing(Folder / "one"));
     // a.pdf was not written over a-Locked.pdf, which was locked as it was.
     EXPECT_NE(one.Output.find("a.pdf\",\"status\":\"Failed!\""), std::string::npos) << one.Output;
-    EXPECT_NE(one.Output.find("a-Locked.pdf\",\"status\":\"Locked!\""), std::string::npos) << one.Output;
+    EXPECT_NE(one.Output.find("a-Locked.pdf\",\"status\":\"Locked!\""), std::string::npos)
+        << one.Output;
 }
 
 TEST(LockJobsOptions, JobsTakesAWholeNumberFromOne)
 {
     for (const char* bad : {"0", "-1", "x", "", "1.5", "257", "99999"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(RunLock({"--jobs", bad, "--user", "u", (Corpus / "gv-spam.pdf").string()}).ExitStatus, 2);
+        EXPECT_EQ(
+            RunLock({"--jobs", bad, "--user", "u", (Corpus / "gv-spam.pdf").string()}).ExitStatus,
+            2);
     }
 }
 

@@ -37,467 +37,554 @@ constexpr char NotPdf[] = "not a PDF or damaged beyond repair";
 // The uid and gid of "nobody", which read-only permissions apply to.
 constexpr uid_t Nobody = 65534;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // How a run of davova-lock is constrained.
-struct TRunLimits {
-  bool AsNobody = false;        // drop root, so that permissions apply
-  rlim_t MaxFileBytes = 0;      // RLIMIT_FSIZE when not 0 (a disk that fills up)
+struct TRunLimits
+{
+    bool AsNobody = false;   // drop root, so that permissions apply
+    rlim_t MaxFileBytes = 0; // RLIMIT_FSIZE when not 0 (a disk that fills up)
 };
 
-struct TRunResult {
-  int ExitStatus = -1;
-  std::string Output;
+struct TRunResult
+{
+    int ExitStatus = -1;
+    std::string Output;
 };
 
 // Runs davova-lock with args, collecting its standard output.
-TRunResult RunLock(const std::vector<std::string>& args, const TRunLimits& limits) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipeEnds[1], STDOUT_FILENO);
-    close(pipeEnds[0]);
+TRunResult RunLock(const std::vector<std::string>& args, const TRunLimits& limits)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (limits.MaxFileBytes != 0) {
+            // Writes past the limit then fail with EFBIG instead of killing the
+            // process, as writes to a full disk fail with ENOSPC.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{limits.MaxFileBytes, limits.MaxFileBytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (limits.AsNobody &&
+            (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+            _exit(126);
+        }
+        std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     close(pipeEnds[1]);
-    if (limits.MaxFileBytes != 0) {
-      // Writes past the limit then fail with EFBIG instead of killing the
-      // process, as writes to a full disk fail with ENOSPC.
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{limits.MaxFileBytes, limits.MaxFileBytes};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (limits.AsNobody && (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
-      _exit(126);
-    }
-    std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipeEnds[1]);
-  TRunResult result;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.Output.append(buffer, got);
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+    TRunResult result;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        result.Output.append(buffer, got);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 // The value of "key" in one JSON line of davova-lock (strings and null).
-std::string JsonValue(const std::string& line, const std::string& key) {
-  const std::string prefix = "\"" + key + "\":";
-  const std::size_t at = line.find(prefix);
-  if (at == std::string::npos) return "<missing>";
-  const std::size_t start = at + prefix.size();
-  if (line.compare(start, 4, "null") == 0) return "null";
-  const std::size_t end = line.find('"', start + 1);
-  return line.substr(start + 1, end - start - 1);
+std::string JsonValue(const std::string& line, const std::string& key)
+{
+    const std::string prefix = "\"" + key + "\":";
+    const std::size_t at = line.find(prefix);
+    if (at == std::string::npos)
+        return "<missing>";
+    const std::size_t start = at + prefix.size();
+    if (line.compare(start, 4, "null") == 0)
+        return "null";
+    const std::size_t end = line.find('"', start + 1);
+    return line.substr(start + 1, end - start - 1);
 }
 
 // What davova-lock reported for each source file name: "Locked!" or the
 // reason of the failure.
-std::map<std::string, std::string> Outcomes(const std::string& output) {
-  std::map<std::string, std::string> outcomes;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string file = fs::path(JsonValue(line, "file")).filename().string();
-    const std::string status = JsonValue(line, "status");
-    outcomes[file] = status == "Locked!" ? status : JsonValue(line, "reason");
-  }
-  return outcomes;
+std::map<std::string, std::string> Outcomes(const std::string& output)
+{
+    std::map<std::string, std::string> outcomes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string file = fs::path(JsonValue(line, "file")).filename().string();
+        const std::string status = JsonValue(line, "status");
+        outcomes[file] = status == "Locked!" ? status : JsonValue(line, "reason");
+    }
+    return outcomes;
 }
 
-std::set<std::string> FolderEntries(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
+std::set<std::string> FolderEntries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
-class NothingLost : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    Root = fs::path(DAVOVA_BINARY_DIR) / "nothing-lost" / name;
-    // A run that died mid-way may have left its small disk mounted.
-    for (const char* folder : {"out", "disk"}) umount((Root / folder).c_str());
-    fs::remove_all(Root);
-    fs::create_directories(Root / "src");
-    fs::create_directories(Root / "out");
-    for (const char* name : {"gv-spam.pdf", "camlpdf-hello.pdf", "gropdf-mom.pdf", "text.pdf"}) {
-      AddSource(Root / "src", name);
+class NothingLost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        Root = fs::path(DAVOVA_BINARY_DIR) / "nothing-lost" / name;
+        // A run that died mid-way may have left its small disk mounted.
+        for (const char* folder : {"out", "disk"})
+            umount((Root / folder).c_str());
+        fs::remove_all(Root);
+        fs::create_directories(Root / "src");
+        fs::create_directories(Root / "out");
+        for (const char* name :
+             {"gv-spam.pdf", "camlpdf-hello.pdf", "gropdf-mom.pdf", "text.pdf"}) {
+            AddSource(Root / "src", name);
+        }
+        // Readable by everyone, for the runs that drop root.
+        fs::permissions(Root.parent_path(),
+                        fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+        fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     }
-    // Readable by everyone, for the runs that drop root.
-    fs::permissions(Root.parent_path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
-    fs::permissions(Root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-  }
 
-  void TearDown() override {
-    for (const auto& [path, bytes] : Sources) {
-      EXPECT_EQ(ReadFile(path), bytes) << path << " changed";
+    void TearDown() override
+    {
+        for (const auto& [path, bytes] : Sources) {
+            EXPECT_EQ(ReadFile(path), bytes) << path << " changed";
+        }
+        Unmount();
+        if (fs::exists(Root / "out"))
+            fs::permissions(Root / "out", fs::perms::owner_all, fs::perm_options::add);
     }
-    Unmount();
-    if (fs::exists(Root / "out")) fs::permissions(Root / "out", fs::perms::owner_all, fs::perm_options::add);
-  }
 
-  void AddSource(const fs::path& folder, const std::string& name) {
-    fs::copy_file(Corpus / name, folder / name, fs::copy_options::overwrite_existing);
-    fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                       fs::perms::others_read);
-    Sources[folder / name] = ReadFile(Corpus / name);
-  }
-
-  std::vector<std::string> SourceArgs(const fs::path& folder) const {
-    std::vector<std::string> args;
-    for (const auto& [path, bytes] : Sources) {
-      if (path.parent_path() == folder) args.push_back(path.string());
+    void AddSource(const fs::path& folder, const std::string& name)
+    {
+        fs::copy_file(Corpus / name, folder / name, fs::copy_options::overwrite_existing);
+        fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+        Sources[folder / name] = ReadFile(Corpus / name);
     }
-    return args;
-  }
 
-  TRunResult Lock(const fs::path& output, const std::vector<std::string>& extra, const TRunLimits& limits) {
-    std::vector<std::string> args{"--json", "--user", "u", "--owner", "o", "--output", output.string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return RunLock(args, limits);
-  }
+    std::vector<std::string> SourceArgs(const fs::path& folder) const
+    {
+        std::vector<std::string> args;
+        for (const auto& [path, bytes] : Sources) {
+            if (path.parent_path() == folder)
+                args.push_back(path.string());
+        }
+        return args;
+    }
 
-  // A small tmpfs at folder when this process may mount one.
-  bool MountSmallDisk(const fs::path& folder, const std::string& size) {
-    const std::string options = "size=" + size + ",mode=0755";
-    Mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0 ? folder : fs::path();
-    return !Mounted.empty();
-  }
+    TRunResult Lock(const fs::path& output, const std::vector<std::string>& extra,
+                    const TRunLimits& limits)
+    {
+        std::vector<std::string> args{"--json",   "--user",       "u", "--owner", "o",
+                                      "--output", output.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunLock(args, limits);
+    }
 
-  void Unmount() {
-    if (!Mounted.empty()) umount(Mounted.c_str());
-    Mounted.clear();
-  }
+    // A small tmpfs at folder when this process may mount one.
+    bool MountSmallDisk(const fs::path& folder, const std::string& size)
+    {
+        const std::string options = "size=" + size + ",mode=0755";
+        Mounted =
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0 ? folder : fs::path();
+        return !Mounted.empty();
+    }
 
-  fs::path Root;
-  fs::path Mounted;
-  std::map<fs::path, std::string> Sources;
+    void Unmount()
+    {
+        if (!Mounted.empty())
+            umount(Mounted.c_str());
+        Mounted.clear();
+    }
+
+    fs::path Root;
+    fs::path Mounted;
+    std::map<fs::path, std::string> Sources;
 };
 
-TEST_F(NothingLost, ReadOnlyOutputFolder) {
-  const fs::path out = Root / "out";
-  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  const TRunResult run = Lock(out, SourceArgs(Root / "src"), {.AsNobody = geteuid() == 0});
-  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", NotWritten},
-                                                       {"gropdf-mom.pdf", NotWritten},
-                                                       {"gv-spam.pdf", NotWritten},
-                                                       {"text.pdf", NotPdf}};
-  EXPECT_EQ(Outcomes(run.Output), expected);
-  EXPECT_TRUE(FolderEntries(out).empty());
+TEST_F(NothingLost, ReadOnlyOutputFolder)
+{
+    const fs::path out = Root / "out";
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    const TRunResult run = Lock(out, SourceArgs(Root / "src"), {.AsNobody = geteuid() == 0});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", NotWritten},
+                                                         {"gropdf-mom.pdf", NotWritten},
+                                                         {"gv-spam.pdf", NotWritten},
+                                                         {"text.pdf", NotPdf}};
+    EXPECT_EQ(Outcomes(run.Output), expected);
+    EXPECT_TRUE(FolderEntries(out).empty());
 }
 
-TEST_F(NothingLost, DirectoryInTheTargetsPlace) {
-  const fs::path out = Root / "out";
-  fs::create_directories(out / "gv-spam-Locked.pdf");
-  std::ofstream(out / "gv-spam-Locked.pdf" / "kept.txt") << "kept";
-  const TRunResult run = Lock(out, SourceArgs(Root / "src"), {});
-  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
-                                                       {"gropdf-mom.pdf", "Locked!"},
-                                                       {"gv-spam.pdf", NotWritten},
-                                                       {"text.pdf", NotPdf}};
-  EXPECT_EQ(Outcomes(run.Output), expected);
-  const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gropdf-mom-Locked.pdf", "gv-spam-Locked.pdf"};
-  EXPECT_EQ(FolderEntries(out), written);
-  EXPECT_EQ(FolderEntries(out / "gv-spam-Locked.pdf"), std::set<std::string>{"kept.txt"});
-  EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
+TEST_F(NothingLost, DirectoryInTheTargetsPlace)
+{
+    const fs::path out = Root / "out";
+    fs::create_directories(out / "gv-spam-Locked.pdf");
+    std::ofstream(out / "gv-spam-Locked.pdf" / "kept.txt") << "kept";
+    const TRunResult run = Lock(out, SourceArgs(Root / "src"), {});
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
+                                                         {"gropdf-mom.pdf", "Locked!"},
+                                                         {"gv-spam.pdf", NotWritten},
+                                                         {"text.pdf", NotPdf}};
+    EXPECT_EQ(Outcomes(run.Output), expected);
+    const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gropdf-mom-Locked.pdf",
+                                           "gv-spam-Locked.pdf"};
+    EXPECT_EQ(FolderEntries(out), written);
+    EXPECT_EQ(FolderEntries(out / "gv-spam-Locked.pdf"), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
 }
 
 // What davova-lock reported for each FILE in order: "Locked!" or the reason.
-std::vector<std::string> OutcomeList(const std::string& output) {
-  std::vector<std::string> outcomes;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string status = JsonValue(line, "status");
-    outcomes.push_back(status == "Locked!" ? status : JsonValue(line, "reason"));
-  }
-  return outcomes;
+std::vector<std::string> OutcomeList(const std::string& output)
+{
+    std::vector<std::string> outcomes;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string status = JsonValue(line, "status");
+        outcomes.push_back(status == "Locked!" ? status : JsonValue(line, "reason"));
+    }
+    return outcomes;
 }
 
 // Within one run no output replaces an earlier output or a source the run
 // locks; each such file fails and names the clash.
-TEST_F(NothingLost, NoFileOfTheRunIsWrittenOverAnother) {
-  const fs::path src = Root / "src";
-  const fs::path other = Root / "other";
-  const fs::path out = Root / "out";
-  fs::create_directories(other);
-  AddSource(other, "gv-spam.pdf");
-  fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.PDF");
-  Sources[src / "hello.PDF"] = ReadFile(src / "hello.PDF");
-  fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.pdf");
-  Sources[src / "hello.pdf"] = ReadFile(src / "hello.pdf");
-  fs::copy_file(Corpus / "gropdf-mom.pdf", src / "gv-spam-Locked.pdf");
-  Sources[src / "gv-spam-Locked.pdf"] = ReadFile(src / "gv-spam-Locked.pdf");
-  const std::string spam = (src / "gv-spam.pdf").string();
-  const std::string earlier = "not written: its output " + (out / "gv-spam-Locked.pdf").string() +
-                              " is also the output of " + spam;
-  struct TCase {
-    const char* Name;
-    std::vector<std::string> Args;
-    std::vector<std::string> Expected;
-  };
-  const TCase cases[] = {
-      {"one base name in two folders", {"--output", out.string(), spam, (other / "gv-spam.pdf").string()},
-       {"Locked!", earlier}},
-      {"names that differ in case", {"--output", out.string(), (src / "hello.pdf").string(), (src / "hello.PDF").string()},
-       {"Locked!", "not written: its output " + (out / "hello-Locked.pdf").string() + " is also the output of " +
-                       (src / "hello.pdf").string()}},
-      {"x.pdf with x-Locked.pdf", {"--output", src.string(), spam, (src / "gv-spam-Locked.pdf").string()},
-       {"not written: its output " + (src / "gv-spam-Locked.pdf").string() + " would replace " +
-            (src / "gv-spam-Locked.pdf").string() + ", which this run locks",
-        "Locked!"}},
-      {"empty suffix into the source folder", {"--output", src.string(), "--suffix", "", spam},
-       {"not written: its output " + spam + " would replace the file itself (give --in-place to allow it)"}},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TRunResult run = Lock(out, c.Args, {});
-    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-    EXPECT_EQ(OutcomeList(run.Output), c.Expected);
-  }
+TEST_F(NothingLost, NoFileOfTheRunIsWrittenOverAnother)
+{
+    const fs::path src = Root / "src";
+    const fs::path other = Root / "other";
+    const fs::path out = Root / "out";
+    fs::create_directories(other);
+    AddSource(other, "gv-spam.pdf");
+    fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.PDF");
+    Sources[src / "hello.PDF"] = ReadFile(src / "hello.PDF");
+    fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.pdf");
+    Sources[src / "hello.pdf"] = ReadFile(src / "hello.pdf");
+    fs::copy_file(Corpus / "gropdf-mom.pdf", src / "gv-spam-Locked.pdf");
+    Sources[src / "gv-spam-Locked.pdf"] = ReadFile(src / "gv-spam-Locked.pdf");
+    const std::string spam = (src / "gv-spam.pdf").string();
+    const std::string earlier = "not written: its output " + (out / "gv-spam-Locked.pdf").string() +
+                                " is also the output of " + spam;
+    struct TCase
+    {
+        const char* Name;
+        std::vector<std::string> Args;
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"one base name in two folders",
+         {"--output", out.string(), spam, (other / "gv-spam.pdf").string()},
+         {"Locked!", earlier}},
+        {"names that differ in case",
+         {"--output", out.string(), (src / "hello.pdf").string(), (src / "hello.PDF").string()},
+         {"Locked!", "not written: its output " + (out / "hello-Locked.pdf").string() +
+                         " is also the output of " + (src / "hello.pdf").string()}},
+        {"x.pdf with x-Locked.pdf",
+         {"--output", src.string(), spam, (src / "gv-spam-Locked.pdf").string()},
+         {"not written: its output " + (src / "gv-spam-Locked.pdf").string() + " would replace " +
+              (src / "gv-spam-Locked.pdf").string() + ", which this run locks",
+          "Locked!"}},
+        {"empty suffix into the source folder",
+         {"--output", src.string(), "--suffix", "", spam},
+         {"not written: its output " + spam +
+          " would replace the file itself (give --in-place to allow it)"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TRunResult run = Lock(out, c.Args, {});
+        EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+        EXPECT_EQ(OutcomeList(run.Output), c.Expected);
+    }
 }
 
 // The same command twice in one folder: the second run refuses the first
 // run's output (it needs the password), so locking its source again may replace it.
-TEST_F(NothingLost, TheSameRunTwiceInOneFolder) {
-  const fs::path src = Root / "src";
-  const std::vector<std::string> args = {"--output", src.string(), (src / "gv-spam.pdf").string()};
-  ASSERT_EQ(Lock(src, args, {}).ExitStatus, 0);
-  const TRunResult again = Lock(src, {"--output", src.string(), (src / "gv-spam.pdf").string(),
-                                      (src / "gv-spam-Locked.pdf").string()}, {});
-  EXPECT_EQ(OutcomeList(again.Output), (std::vector<std::string>{"Locked!", "password required to open it"}));
+TEST_F(NothingLost, TheSameRunTwiceInOneFolder)
+{
+    const fs::path src = Root / "src";
+    const std::vector<std::string> args = {"--output", src.string(),
+                                           (src / "gv-spam.pdf").string()};
+    ASSERT_EQ(Lock(src, args, {}).ExitStatus, 0);
+    const TRunResult again = Lock(src,
+                                  {"--output", src.string(), (src / "gv-spam.pdf").string(),
+                                   (src / "gv-spam-Locked.pdf").string()},
+                                  {});
+    EXPECT_EQ(OutcomeList(again.Output),
+              (std::vector<std::string>{"Locked!", "password required to open it"}));
 }
 
 // A symbolic link planted in the output folder (by anyone who may write
 // there) is replaced by the output; the file it points to is not touched,
 // even by a run as root.
-TEST_F(NothingLost, ALinkInTheOutputFolderIsReplacedNotFollowed) {
-  const fs::path out = Root / "out";
-  const fs::path victim = Root / "victim.conf";
-  std::ofstream(victim) << "root's own file\n";
-  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  fs::create_symlink(victim, out / "gv-spam-Locked.pdf");
-  const TRunResult run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
-  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
-  EXPECT_EQ(ReadFile(victim), "root's own file\n");
-  EXPECT_EQ(fs::status(victim).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_FALSE(fs::is_symlink(out / "gv-spam-Locked.pdf"));
-  EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf").substr(0, 5), "%PDF-");
+TEST_F(NothingLost, ALinkInTheOutputFolderIsReplacedNotFollowed)
+{
+    const fs::path out = Root / "out";
+    const fs::path victim = Root / "victim.conf";
+    std::ofstream(victim) << "root's own file\n";
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(victim, out / "gv-spam-Locked.pdf");
+    const TRunResult run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
+    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    EXPECT_EQ(ReadFile(victim), "root's own file\n");
+    EXPECT_EQ(fs::status(victim).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(fs::is_symlink(out / "gv-spam-Locked.pdf"));
+    EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf").substr(0, 5), "%PDF-");
 }
 
 // A private source gives a private output, whatever the umask lets through.
-TEST_F(NothingLost, OutputsAreNoMoreReadableThanTheirSources) {
-  const fs::path src = Root / "src";
-  const fs::path out = Root / "out";
-  fs::permissions(src / "gv-spam.pdf", fs::perms::owner_read | fs::perms::owner_write);
-  fs::permissions(src / "gropdf-mom.pdf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  const mode_t previousMask = umask(022);
-  const TRunResult run = Lock(out, {(src / "gv-spam.pdf").string(), (src / "gropdf-mom.pdf").string(),
-                                    (src / "camlpdf-hello.pdf").string()}, {});
-  umask(previousMask);
-  EXPECT_EQ(run.ExitStatus, 0) << run.Output;
-  EXPECT_EQ(fs::status(out / "gv-spam-Locked.pdf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(fs::status(out / "gropdf-mom-Locked.pdf").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(fs::status(out / "camlpdf-hello-Locked.pdf").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+TEST_F(NothingLost, OutputsAreNoMoreReadableThanTheirSources)
+{
+    const fs::path src = Root / "src";
+    const fs::path out = Root / "out";
+    fs::permissions(src / "gv-spam.pdf", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(src / "gropdf-mom.pdf",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const mode_t previousMask = umask(022);
+    const TRunResult run = Lock(out,
+                                {(src / "gv-spam.pdf").string(), (src / "gropdf-mom.pdf").string(),
+                                 (src / "camlpdf-hello.pdf").string()},
+                                {});
+    umask(previousMask);
+    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    EXPECT_EQ(fs::status(out / "gv-spam-Locked.pdf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(out / "gropdf-mom-Locked.pdf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(out / "camlpdf-hello-Locked.pdf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
 }
 
 // A valid one-page PDF whose content stream is about `bytes` long, so that
 // writing its locked copy takes a while.
-void WriteLargePdf(const fs::path& path, std::size_t bytes) {
-  std::string content;
-  content.reserve(bytes + 64);
-  while (content.size() < bytes) content += "0 0 m 10 10 l S\n";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  auto object = [&](const std::string& body) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-  object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  const std::size_t table = pdf.size();
-  pdf += "xref\n0 5\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << pdf;
+void WriteLargePdf(const fs::path& path, std::size_t bytes)
+{
+    std::string content;
+    content.reserve(bytes + 64);
+    while (content.size() < bytes)
+        content += "0 0 m 10 10 l S\n";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream");
+    const std::size_t table = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << pdf;
 }
 
 // The hidden temporary files of outputs in progress in folder.
-int TemporaryFiles(const fs::path& folder) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    count += entry.path().filename().string().rfind(".davova-", 0) == 0 ? 1 : 0;
-  }
-  return count;
+int TemporaryFiles(const fs::path& folder)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        count += entry.path().filename().string().rfind(".davova-", 0) == 0 ? 1 : 0;
+    }
+    return count;
 }
 
 // A davova-lock run in the background: its standard output and error are
 // pipes this process reads.
-struct TChild {
-  pid_t Pid = -1;
-  int Out = -1;
-  int Err = -1;
+struct TChild
+{
+    pid_t Pid = -1;
+    int Out = -1;
+    int Err = -1;
 
-  explicit TChild(const std::vector<std::string>& args) {
-    int out[2];
-    int err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return;
-    Pid = fork();
-    if (Pid == 0) {
-      signal(SIGPIPE, SIG_DFL);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-      std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+    explicit TChild(const std::vector<std::string>& args)
+    {
+        int out[2];
+        int err[2];
+        if (pipe(out) != 0 || pipe(err) != 0)
+            return;
+        Pid = fork();
+        if (Pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            for (int fd : {out[0], out[1], err[0], err[1]})
+                close(fd);
+            std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        Out = out[0];
+        Err = err[0];
     }
-    close(out[1]);
-    close(err[1]);
-    Out = out[0];
-    Err = err[0];
-  }
 
-  // Waits for the end; the exit status (-1 when killed by a signal) and
-  // what it wrote on standard error.
-  std::pair<int, std::string> Wait() {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = read(Err, buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-    close(Err);
-    if (Out >= 0) close(Out);
-    int status = 0;
-    waitpid(Pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-  }
+    // Waits for the end; the exit status (-1 when killed by a signal) and
+    // what it wrote on standard error.
+    std::pair<int, std::string> Wait()
+    {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got; (got = read(Err, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, got);
+        close(Err);
+        if (Out >= 0)
+            close(Out);
+        int status = 0;
+        waitpid(Pid, &status, 0);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    }
 };
 
 // Polls until folder holds a temporary output file; false after a minute.
-bool AwaitTemporaryFile(const fs::path& folder) {
-  for (int i = 0; i < 60000; ++i) {
-    if (TemporaryFiles(folder) > 0) return true;
-    usleep(1000);
-  }
-  return false;
+bool AwaitTemporaryFile(const fs::path& folder)
+{
+    for (int i = 0; i < 60000; ++i) {
+        if (TemporaryFiles(folder) > 0)
+            return true;
+        usleep(1000);
+    }
+    return false;
 }
 
 // Interrupted by a signal or a closed standard output, davova-lock removes
 // the outputs in progress (every worker's), says how far it got, and exits
 // with 128 + the signal.
-TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile) {
-  const fs::path src = Root / "src";
-  const fs::path out = Root / "out";
-  for (const char* name : {"large-1.pdf", "large-2.pdf", "large-3.pdf"}) WriteLargePdf(src / name, 40 << 20);
-  const std::vector<std::string> files = {(src / "gv-spam.pdf").string(), (src / "large-1.pdf").string(),
-                                          (src / "large-2.pdf").string(), (src / "large-3.pdf").string()};
-  std::vector<std::string> args = {"--user", "u", "--jobs", "2", "--output", out.string()};
-  args.insert(args.end(), files.begin(), files.end());
-  for (const int signalNumber : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(strsignal(signalNumber));
+TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile)
+{
+    const fs::path src = Root / "src";
+    const fs::path out = Root / "out";
+    for (const char* name : {"large-1.pdf", "large-2.pdf", "large-3.pdf"})
+        WriteLargePdf(src / name, 40 << 20);
+    const std::vector<std::string> files = {
+        (src / "gv-spam.pdf").string(), (src / "large-1.pdf").string(),
+        (src / "large-2.pdf").string(), (src / "large-3.pdf").string()};
+    std::vector<std::string> args = {"--user", "u", "--jobs", "2", "--output", out.string()};
+    args.insert(args.end(), files.begin(), files.end());
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        TChild child(args);
+        ASSERT_TRUE(AwaitTemporaryFile(out));
+        kill(child.Pid, signalNumber);
+        const auto [status, err] = child.Wait();
+        EXPECT_EQ(status, 128 + signalNumber) << err;
+        EXPECT_NE(err.find("interrupted after locking "), std::string::npos) << err;
+        EXPECT_NE(err.find(" of 4 files"), std::string::npos) << err;
+        EXPECT_EQ(TemporaryFiles(out), 0);
+    }
+
+    // As `davova-lock ... | head -1`: standard output closes after the first
+    // line while the large files are being written.
     fs::remove_all(out);
     fs::create_directories(out);
     TChild child(args);
-    ASSERT_TRUE(AwaitTemporaryFile(out));
-    kill(child.Pid, signalNumber);
+    char first;
+    ASSERT_EQ(read(child.Out, &first, 1), 1);
+    close(child.Out);
+    child.Out = -1;
     const auto [status, err] = child.Wait();
-    EXPECT_EQ(status, 128 + signalNumber) << err;
-    EXPECT_NE(err.find("interrupted after locking "), std::string::npos) << err;
-    EXPECT_NE(err.find(" of 4 files"), std::string::npos) << err;
+    EXPECT_EQ(status, 141) << err;
+    EXPECT_NE(err.find("interrupted (output closed) after locking "), std::string::npos) << err;
     EXPECT_EQ(TemporaryFiles(out), 0);
-  }
-
-  // As `davova-lock ... | head -1`: standard output closes after the first
-  // line while the large files are being written.
-  fs::remove_all(out);
-  fs::create_directories(out);
-  TChild child(args);
-  char first;
-  ASSERT_EQ(read(child.Out, &first, 1), 1);
-  close(child.Out);
-  child.Out = -1;
-  const auto [status, err] = child.Wait();
-  EXPECT_EQ(status, 141) << err;
-  EXPECT_NE(err.find("interrupted (output closed) after locking "), std::string::npos) << err;
-  EXPECT_EQ(TemporaryFiles(out), 0);
 }
 
 // How a full disk is simulated: a small tmpfs (ENOSPC; needs the right to
 // mount, else the case is skipped) or a file-size limit (EFBIG).
-enum class TDisk { SmallTmpfs, FileSizeLimit };
+enum class TDisk
+{
+    SmallTmpfs,
+    FileSizeLimit
+};
 
-class FullDisk : public NothingLost, public ::testing::WithParamInterface<TDisk> {
- protected:
-  // Limits for a run whose output folder has room for `bytes` more bytes.
-  TRunLimits WithRoom(const fs::path& folder, std::size_t bytes) {
-    if (GetParam() == TDisk::FileSizeLimit) return {.MaxFileBytes = bytes};
-    if (!MountSmallDisk(folder, std::to_string(bytes / 1024) + "k")) {
-      Skipped = true;
+class FullDisk : public NothingLost, public ::testing::WithParamInterface<TDisk>
+{
+protected:
+    // Limits for a run whose output folder has room for `bytes` more bytes.
+    TRunLimits WithRoom(const fs::path& folder, std::size_t bytes)
+    {
+        if (GetParam() == TDisk::FileSizeLimit)
+            return {.MaxFileBytes = bytes};
+        if (!MountSmallDisk(folder, std::to_string(bytes / 1024) + "k")) {
+            Skipped = true;
+        }
+        return {};
     }
-    return {};
-  }
-  bool Skipped = false;
+    bool Skipped = false;
 };
 
 // 16 KiB of room: the two small files fit, the 70 KB one does not.
-TEST_P(FullDisk, LocksWhatFitsAndLeavesNoPartialFile) {
-  const fs::path out = Root / "out";
-  const TRunLimits limits = WithRoom(out, 16 * 1024);
-  if (Skipped) GTEST_SKIP() << "no right to mount a tmpfs";
-  const TRunResult run = Lock(out, SourceArgs(Root / "src"), limits);
-  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
-                                                       {"gropdf-mom.pdf", NotWritten},
-                                                       {"gv-spam.pdf", "Locked!"},
-                                                       {"text.pdf", NotPdf}};
-  EXPECT_EQ(Outcomes(run.Output), expected);
-  const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gv-spam-Locked.pdf"};
-  EXPECT_EQ(FolderEntries(out), written);
+TEST_P(FullDisk, LocksWhatFitsAndLeavesNoPartialFile)
+{
+    const fs::path out = Root / "out";
+    const TRunLimits limits = WithRoom(out, 16 * 1024);
+    if (Skipped)
+        GTEST_SKIP() << "no right to mount a tmpfs";
+    const TRunResult run = Lock(out, SourceArgs(Root / "src"), limits);
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
+                                                         {"gropdf-mom.pdf", NotWritten},
+                                                         {"gv-spam.pdf", "Locked!"},
+                                                         {"text.pdf", NotPdf}};
+    EXPECT_EQ(Outcomes(run.Output), expected);
+    const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gv-spam-Locked.pdf"};
+    EXPECT_EQ(FolderEntries(out), written);
 }
 
 // The output path equals the source path and the disk fills up while the
 // locked copy (74 KB) is written: the source must survive whole.
-TEST_P(FullDisk, ReplacingTheSourceItselfKeepsTheSource) {
-  const fs::path disk = Root / "disk";
-  fs::create_directories(disk);
-  const TRunLimits limits = WithRoom(disk, GetParam() == TDisk::SmallTmpfs ? 128 * 1024 : 64 * 1024);
-  if (Skipped) GTEST_SKIP() << "no right to mount a tmpfs";
-  AddSource(disk, "gropdf-mom.pdf");
-  const TRunResult run = Lock(disk, {"--suffix", "", "--in-place", (disk / "gropdf-mom.pdf").string()}, limits);
-  EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-  const std::map<std::string, std::string> expected = {{"gropdf-mom.pdf", NotWritten}};
-  EXPECT_EQ(Outcomes(run.Output), expected);
-  EXPECT_EQ(FolderEntries(disk), std::set<std::string>{"gropdf-mom.pdf"});
+TEST_P(FullDisk, ReplacingTheSourceItselfKeepsTheSource)
+{
+    const fs::path disk = Root / "disk";
+    fs::create_directories(disk);
+    const TRunLimits limits =
+        WithRoom(disk, GetParam() == TDisk::SmallTmpfs ? 128 * 1024 : 64 * 1024);
+    if (Skipped)
+        GTEST_SKIP() << "no right to mount a tmpfs";
+    AddSource(disk, "gropdf-mom.pdf");
+    const TRunResult run =
+        Lock(disk, {"--suffix", "", "--in-place", (disk / "gropdf-mom.pdf").string()}, limits);
+    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const std::map<std::string, std::string> expected = {{"gropdf-mom.pdf", NotWritten}};
+    EXPECT_EQ(Outcomes(run.Output), expected);
+    EXPECT_EQ(FolderEntries(disk), std::set<std::string>{"gropdf-mom.pdf"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, FullDisk, ::testing::Values(TDisk::SmallTmpfs, TDisk::FileSizeLimit),
+INSTANTIATE_TEST_SUITE_P(Disks, FullDisk,
+                         ::testing::Values(TDisk::SmallTmpfs, TDisk::FileSizeLimit),
                          [](const auto& info) {
-                           return info.param == TDisk::SmallTmpfs ? "SmallTmpfs" : "FileSizeLimit";
+                             return info.param == TDisk::SmallTmpfs ? "SmallTmpfs"
+                                                                    : "FileSizeLimit";
                          });
 
-}  // namespace
+} // namespace

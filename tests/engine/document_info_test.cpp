@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "deflated.h"
 #include "engine/document/pdf_document.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
 #include "engine/objects/text_conversions.h"
-#include "deflated.h"
 
 namespace {
 
@@ -24,10 +24,8 @@ TEST(PdfDate, FormatsDateTimeAndZone)
         int OffsetMinutes;
         const char* Expected;
     } cases[] = {
-        {-300, "D:20240131090507-05'00'"},
-        {0, "D:20240131090507Z"},
-        {330, "D:20240131090507+05'30'"},
-        {-210, "D:20240131090507-03'30'"},
+        {-300, "D:20240131090507-05'00'"}, {0, "D:20240131090507Z"},
+        {330, "D:20240131090507+05'30'"},  {-210, "D:20240131090507-03'30'"},
         {765, "D:20240131090507+12'45'"},
     };
     for (const auto& c : cases)
@@ -73,7 +71,8 @@ TEST(PdfDate, NowUsesTheLocalTimeAndTheCLibraryOffset)
     {
         const char* Zone;
         const char* Suffix;
-    } cases[] = {{"EST5", "-05'00'"}, {"UTC0", "Z"}, {"IST-5:30", "+05'30'"}, {"NST3:30", "-03'30'"}};
+    } cases[] = {
+        {"EST5", "-05'00'"}, {"UTC0", "Z"}, {"IST-5:30", "+05'30'"}, {"NST3:30", "-03'30'"}};
     for (const auto& c : cases) {
         ScopedTimeZone zone(c.Zone);
         const std::time_t before = std::time(nullptr);
@@ -81,7 +80,8 @@ TEST(PdfDate, NowUsesTheLocalTimeAndTheCLibraryOffset)
         const std::time_t after = std::time(nullptr);
         EXPECT_EQ(date.substr(16), c.Suffix) << c.Zone << ": " << date;
         const std::string digits = date.substr(2, 14);
-        EXPECT_TRUE(date.starts_with("D:") && (digits == LocalDigits(before) || digits == LocalDigits(after)))
+        EXPECT_TRUE(date.starts_with("D:") &&
+                    (digits == LocalDigits(before) || digits == LocalDigits(after)))
             << c.Zone << ": " << date << " vs " << LocalDigits(before);
     }
 }
@@ -179,12 +179,14 @@ TEST(DocumentInfo, ModDateGivesAnUnprotectedDocumentAFreshMetadataStream)
     EXPECT_EQ(NameOf(metadata->StreamDict(), "Type"), "Metadata");
     EXPECT_EQ(NameOf(metadata->StreamDict(), "Subtype"), "XML");
     EXPECT_EQ(metadata->StreamDict()->GetValue("Filter", false), nullptr);
-    EXPECT_EQ(metadata->StreamDict()->GetInteger("Length", -1), static_cast<int>(metadata->StreamData().size()));
+    EXPECT_EQ(metadata->StreamDict()->GetInteger("Length", -1),
+              static_cast<int>(metadata->StreamData().size()));
 
     const std::string packet = GetMetadata(document);
     EXPECT_EQ(packet, metadata->StreamData());
     EXPECT_TRUE(packet.starts_with("<?xpacket begin=")) << packet;
-    EXPECT_NE(packet.find("<xmp:ModifyDate>2024-01-31T12:00:05-05:00</xmp:ModifyDate>"), std::string::npos);
+    EXPECT_NE(packet.find("<xmp:ModifyDate>2024-01-31T12:00:05-05:00</xmp:ModifyDate>"),
+              std::string::npos);
     for (const char* ns : {"xmlns:dc=", "xmlns:xmp=", "xmlns:pdf="})
         EXPECT_NE(packet.find(std::string("<rdf:Description ") + ns), std::string::npos) << ns;
     EXPECT_NE(packet.find(std::string(1023, ' ') + "\n<?xpacket end=\"w\"?>"), std::string::npos);
@@ -208,9 +210,11 @@ TPDFStream* AddMetadata(TPDFDocument& document, const std::string& packet)
 }
 
 const std::string SmallPacket =
-    "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+    "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+    "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:rights>R</dc:rights></rdf:Description></rdf:RDF>"
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:rights>R</dc:rights></rdf:Description></"
+    "rdf:RDF>"
     "</x:xmpmeta><?xpacket end=\"w\"?>";
 
 TEST(DocumentInfo, MetadataIsLeftAloneWhenItCannotOrMustNotBeEdited)
@@ -222,7 +226,8 @@ TEST(DocumentInfo, MetadataIsLeftAloneWhenItCannotOrMustNotBeEdited)
         bool Protected;
     } cases[] = {
         {"protected document", SmallPacket, true},
-        {"packet that is not well-formed", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>", false},
+        {"packet that is not well-formed", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF>",
+         false},
     };
     for (const auto& c : cases) {
         TPDFDocument document;
@@ -258,7 +263,8 @@ TEST(DocumentInfo, AnyKeyRewritesTheExistingPacketKeepingItsProperties)
     SetInfo(document, "Trapped", u"False", false);
     const std::string packet = metadata->StreamData();
     EXPECT_NE(packet.find("<dc:rights>R</dc:rights>"), std::string::npos) << packet;
-    EXPECT_NE(packet.find(std::string(1023, ' ') + "\n<?xpacket end="), std::string::npos) << packet;
+    EXPECT_NE(packet.find(std::string(1023, ' ') + "\n<?xpacket end="), std::string::npos)
+        << packet;
     EXPECT_EQ(packet.find("Trapped"), std::string::npos);
 }
 

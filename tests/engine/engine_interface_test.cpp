@@ -13,22 +13,22 @@ namespace {
 
 TEST(MakePermissionSet, SetsTheBitsOfSwitchesEqualToOneAndTheCheckByte)
 {
-    struct TCase {
-        int32_t Switches[8]; // print, copy, change, comment, formFill, copyAccess, assemble, printHigh
+    struct TCase
+    {
+        int32_t
+            Switches[8]; // print, copy, change, comment, formFill, copyAccess, assemble, printHigh
         uint32_t Expected;
     };
     const TCase cases[] = {
-        {{0, 0, 0, 0, 0, 0, 0, 0}, 0x00CD0000},
-        {{1, 1, 0, 0, 0, 0, 0, 0}, 0x00CE0003},
-        {{1, 1, 1, 1, 1, 1, 1, 1}, 0x003200FF},
-        {{0, 0, 0, 0, 0, 0, 0, 1}, 0x004D0080},
-        {{0, 0, 0, 0, 1, 0, 1, 0}, 0x009D0050},
-        {{2, -1, 0, 0, 0, 0, 0, 0}, 0x00CD0000},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0x00CD0000},   {{1, 1, 0, 0, 0, 0, 0, 0}, 0x00CE0003},
+        {{1, 1, 1, 1, 1, 1, 1, 1}, 0x003200FF},   {{0, 0, 0, 0, 0, 0, 0, 1}, 0x004D0080},
+        {{0, 0, 0, 0, 1, 0, 1, 0}, 0x009D0050},   {{2, -1, 0, 0, 0, 0, 0, 0}, 0x00CD0000},
         {{1, 0, 256, 0, 0, 0, 0, 0}, 0x00CC0001},
     };
     for (const TCase& test : cases) {
         const int32_t* s = test.Switches;
-        EXPECT_EQ(static_cast<uint32_t>(TPDFEngine::MakePermissionSet(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7])),
+        EXPECT_EQ(static_cast<uint32_t>(TPDFEngine::MakePermissionSet(s[0], s[1], s[2], s[3], s[4],
+                                                                      s[5], s[6], s[7])),
                   test.Expected)
             << std::hex << test.Expected;
     }
@@ -36,7 +36,8 @@ TEST(MakePermissionSet, SetsTheBitsOfSwitchesEqualToOneAndTheCheckByte)
 
 TEST(ProtectDocument, ChecksProtectionThenStrengthThenPermissionSet)
 {
-    struct TCase {
+    struct TCase
+    {
         const char* Name;
         int32_t Protection; // IsProtected of the document being protected
         int32_t Strength;
@@ -66,7 +67,8 @@ TEST(ProtectDocument, ChecksProtectionThenStrengthThenPermissionSet)
         TFakeEngine engine(script);
         ASSERT_EQ(engine.LoadDocumentFile(u"/in/a.pdf", u""), 1);
 
-        EXPECT_EQ(engine.ProtectDocument(u"o", u"u", test.Strength, static_cast<int32_t>(test.PermissionSet)),
+        EXPECT_EQ(engine.ProtectDocument(u"o", u"u", test.Strength,
+                                         static_cast<int32_t>(test.PermissionSet)),
                   test.Result)
             << test.Name;
         EXPECT_EQ(engine.LastError(), test.LastError) << test.Name;
@@ -74,8 +76,8 @@ TEST(ProtectDocument, ChecksProtectionThenStrengthThenPermissionSet)
         if (test.Groups.empty())
             EXPECT_TRUE(applied.empty()) << test.Name;
         else
-            EXPECT_THAT(applied, ElementsAre("ApplyProtection 6F 75 " + std::to_string(test.Strength) + " " +
-                                             test.Groups))
+            EXPECT_THAT(applied, ElementsAre("ApplyProtection 6F 75 " +
+                                             std::to_string(test.Strength) + " " + test.Groups))
                 << test.Name;
     }
 }
@@ -108,12 +110,14 @@ TEST(ProtectDocument, PasswordsBecomeBytesForTheLevel)
 // A document that cannot be given its security must not count as protected.
 TEST(ProtectDocument, FailingProtectionStepIsRefused)
 {
-    class TThrowingEngine : public TFakeEngine {
+    class TThrowingEngine : public TFakeEngine
+    {
     public:
         using TFakeEngine::TFakeEngine;
 
     protected:
-        bool ApplyProtection(const std::string&, const std::string&, int32_t, int32_t, int32_t) override
+        bool ApplyProtection(const std::string&, const std::string&, int32_t, int32_t,
+                             int32_t) override
         {
             throw std::runtime_error("no cipher");
         }

@@ -6,7 +6,8 @@
 
 namespace {
 
-struct TPasswordCase {
+struct TPasswordCase
+{
     const char* Name;
     std::u16string Password;
     std::string PdfDocBytes; // revisions 2 to 4
@@ -17,13 +18,19 @@ const TPasswordCase PASSWORD_CASES[] = {
     {"empty", u"", "", ""},
     {"ascii", u"Secret 1!", "Secret 1!", "Secret 1!"},
     {"e acute", u"caf\u00E9", "caf\xE9", "caf\xC3\xA9"},
-    {"euro sign", u"\u20AC5", "\xA0" "5", "\xE2\x82\xAC" "5"},
+    {"euro sign", u"\u20AC5",
+     "\xA0"
+     "5",
+     "\xE2\x82\xAC"
+     "5"},
     {"bullet", u"\u2022", "\x80", "\xE2\x80\xA2"},
     {"cjk", u"\u4E2D", "?", "\xE4\xB8\xAD"},
     {"soft hyphen has no code", u"\u00AD", "?", "\xC2\xAD"},
     {"replacement character has no code", u"\uFFFD", "?", "\xEF\xBF\xBD"},
     {"surrogate pair is one character", u"\U0001F600x", "?x", "\xF0\x9F\x98\x80x"},
-    {"unpaired high surrogate", std::u16string{char16_t(0xD800), u'A'}, "?A", "\xEF\xBF\xBD" "A"},
+    {"unpaired high surrogate", std::u16string{char16_t(0xD800), u'A'}, "?A",
+     "\xEF\xBF\xBD"
+     "A"},
     {"unpaired low surrogate", std::u16string{char16_t(0xDC00)}, "?", "\xEF\xBF\xBD"},
 };
 
@@ -50,7 +57,8 @@ TEST(PasswordBytes, LevelsThreeAndFourAreUtf8AndEveryOtherLevelPdfDocEncoding)
 
 TEST(PasswordBytes, FitTellsWhichPasswordsTheRc4AndAes128LevelsCannotStore)
 {
-    const struct {
+    const struct
+    {
         const char* Name;
         std::u16string Password;
         TPasswordFit Fit; // at levels 0-2
@@ -64,7 +72,8 @@ TEST(PasswordBytes, FitTellsWhichPasswordsTheRc4AndAes128LevelsCannotStore)
     };
     for (const auto& test : cases) {
         for (int level : {0, 1, 2})
-            EXPECT_EQ(PasswordFitForLevel(test.Password, level), test.Fit) << test.Name << " level " << level;
+            EXPECT_EQ(PasswordFitForLevel(test.Password, level), test.Fit)
+                << test.Name << " level " << level;
         for (int level : {3, 4})
             EXPECT_EQ(PasswordFitForLevel(test.Password, level), TPasswordFit::Exact) << test.Name;
     }

@@ -48,11 +48,13 @@ std::string Outline(const xmlNode* element)
     for (const xmlNs* ns = element->nsDef; ns != nullptr; ns = ns->next)
         if (ns->prefix != nullptr && ShortPrefix(ns) != "x" && ShortPrefix(ns) != "rdf")
             attributes.append(" xmlns:").append(ShortPrefix(ns));
-    for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
         xmlChar* value = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute));
         attributes += " ";
-        attributes += ShortPrefix(attribute->ns) + ":" + reinterpret_cast<const char*>(attribute->name) +
-                      "=" + reinterpret_cast<const char*>(value);
+        attributes += ShortPrefix(attribute->ns) + ":" +
+                      reinterpret_cast<const char*>(attribute->name) + "=" +
+                      reinterpret_cast<const char*>(value);
         xmlFree(value);
     }
     if (!attributes.empty())
@@ -83,8 +85,8 @@ struct ParsedPacket
 ParsedPacket Parse(const std::string& packet)
 {
     ParsedPacket parsed;
-    xmlDocPtr document = xmlReadMemory(packet.data(), static_cast<int>(packet.size()), nullptr, "UTF-8",
-                                       XML_PARSE_NOBLANKS | XML_PARSE_NONET);
+    xmlDocPtr document = xmlReadMemory(packet.data(), static_cast<int>(packet.size()), nullptr,
+                                       "UTF-8", XML_PARSE_NOBLANKS | XML_PARSE_NONET);
     if (document == nullptr)
         return parsed;
     for (const xmlNode* node = document->children; node != nullptr; node = node->next) {
@@ -107,12 +109,17 @@ const std::string Padding = std::string(1023, ' ') + "\n";
 std::string FreshOutline(const std::string& title = "", const std::string& modifyDate = "")
 {
     const std::string titleItem = title.empty() ? "rdf:li[xml:lang=x-default]"
-                                                 : "rdf:li[xml:lang=x-default]=\"" + title + "\"";
-    const std::string modify = modifyDate.empty() ? "xmp:ModifyDate" : "xmp:ModifyDate=\"" + modifyDate + "\"";
+                                                : "rdf:li[xml:lang=x-default]=\"" + title + "\"";
+    const std::string modify =
+        modifyDate.empty() ? "xmp:ModifyDate" : "xmp:ModifyDate=\"" + modifyDate + "\"";
     return "x:xmpmeta(rdf:RDF("
            "rdf:Description[xmlns:dc](dc:format=\"application/pdf\" dc:creator(rdf:Bag(rdf:li)) "
-           "dc:description(rdf:Alt(rdf:li[xml:lang=x-default])) dc:title(rdf:Alt(" + titleItem + "))) "
-           "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:CreateDate " + modify + ") "
+           "dc:description(rdf:Alt(rdf:li[xml:lang=x-default])) dc:title(rdf:Alt(" +
+           titleItem +
+           "))) "
+           "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:CreateDate " +
+           modify +
+           ") "
            "rdf:Description[xmlns:pdf](pdf:Keywords pdf:Producer)))";
 }
 
@@ -128,7 +135,8 @@ TEST(XmpPacket, FreshPacketHasHeaderThreeDescriptionsPaddingAndTrailer)
     ASSERT_NE(trailer, std::string::npos) << packet;
     ASSERT_GE(trailer, Padding.size());
     EXPECT_EQ(packet.substr(trailer - Padding.size(), Padding.size()), Padding);
-    EXPECT_EQ(packet.find(std::string(1023, ' ')), trailer - Padding.size()) << "one padding block only";
+    EXPECT_EQ(packet.find(std::string(1023, ' ')), trailer - Padding.size())
+        << "one padding block only";
 
     const ParsedPacket parsed = Parse(packet);
     EXPECT_EQ(parsed.TopLevel, HeaderPi + "<root>" + TrailerPi);
@@ -157,7 +165,8 @@ TEST(XmpPacket, SettersFillTheirPropertyInItsFormAndMoveItToTheEnd)
     const std::string dcRest = "dc:format=\"application/pdf\" dc:creator(rdf:Bag(rdf:li)) "
                                "dc:description(rdf:Alt(rdf:li[xml:lang=x-default])) "
                                "dc:title(rdf:Alt(rdf:li[xml:lang=x-default]))";
-    const std::string xmpAll = "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:CreateDate xmp:ModifyDate)";
+    const std::string xmpAll =
+        "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:CreateDate xmp:ModifyDate)";
     const std::string pdfAll = "rdf:Description[xmlns:pdf](pdf:Keywords pdf:Producer)";
     auto wrap = [](const std::string& dc, const std::string& xmp, const std::string& pdf) {
         return "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:dc](" + dc + ") " + xmp + " " + pdf + "))";
@@ -166,7 +175,8 @@ TEST(XmpPacket, SettersFillTheirPropertyInItsFormAndMoveItToTheEnd)
         {"title", &DErezaZOZXMP::SetTitle, u"Report", FreshOutline("Report")},
         {"author", &DErezaZOZXMP::SetAuthor, u"Ann & <Bob>",
          wrap("dc:format=\"application/pdf\" dc:description(rdf:Alt(rdf:li[xml:lang=x-default])) "
-              "dc:title(rdf:Alt(rdf:li[xml:lang=x-default])) dc:creator(rdf:Bag(rdf:li=\"Ann & <Bob>\"))",
+              "dc:title(rdf:Alt(rdf:li[xml:lang=x-default])) dc:creator(rdf:Bag(rdf:li=\"Ann & "
+              "<Bob>\"))",
               xmpAll, pdfAll)},
         {"subject", &DErezaZOZXMP::SetSubject, u"About",
          wrap("dc:format=\"application/pdf\" dc:creator(rdf:Bag(rdf:li)) "
@@ -176,17 +186,22 @@ TEST(XmpPacket, SettersFillTheirPropertyInItsFormAndMoveItToTheEnd)
         {"keywords", &DErezaZOZXMP::SetKeywords, u"a; b",
          wrap(dcRest, xmpAll, "rdf:Description[xmlns:pdf](pdf:Producer pdf:Keywords=\"a; b\")")},
         {"creator", &DErezaZOZXMP::SetCreator, u"Tool &amp;",
-         wrap(dcRest, "rdf:Description[xmlns:xmp](xmp:CreateDate xmp:ModifyDate xmp:CreatorTool=\"Tool &amp;\")",
+         wrap(dcRest,
+              "rdf:Description[xmlns:xmp](xmp:CreateDate xmp:ModifyDate xmp:CreatorTool=\"Tool "
+              "&amp;\")",
               pdfAll)},
         {"producer", &DErezaZOZXMP::SetProducer, u"Engine 1",
-         wrap(dcRest, xmpAll, "rdf:Description[xmlns:pdf](pdf:Keywords pdf:Producer=\"Engine 1\")")},
+         wrap(dcRest, xmpAll,
+              "rdf:Description[xmlns:pdf](pdf:Keywords pdf:Producer=\"Engine 1\")")},
         {"creation date", &DErezaZOZXMP::SetCreationDate, u"D:20240131120005-05'00'",
          wrap(dcRest,
               "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:ModifyDate "
               "xmp:CreateDate=\"2024-01-31T12:00:05-05:00\")",
               pdfAll)},
         {"modification date", &DErezaZOZXMP::SetModDate, u"D:20240131120005Z",
-         wrap(dcRest, "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:CreateDate xmp:ModifyDate=\"2024-01-31T12:00:05Z\")",
+         wrap(dcRest,
+              "rdf:Description[xmlns:xmp](xmp:CreatorTool xmp:CreateDate "
+              "xmp:ModifyDate=\"2024-01-31T12:00:05Z\")",
               pdfAll)},
     };
     for (const Case& c : cases) {
@@ -236,9 +251,8 @@ const std::string ExistingPacket =
 
 const std::string ExistingDc = "rdf:Description[xmlns:dc rdf:about=](";
 const std::string ExistingRights = "dc:rights(rdf:Alt(rdf:li[xml:lang=x-default]=\"Kept\"))";
-const std::string ExistingMM =
-    "rdf:Description[xmlns:{http://ns.adobe.com/xap/1.0/mm/} rdf:about=]"
-    "({http://ns.adobe.com/xap/1.0/mm/}:DocumentID=\"uuid:1\")";
+const std::string ExistingMM = "rdf:Description[xmlns:{http://ns.adobe.com/xap/1.0/mm/} rdf:about=]"
+                               "({http://ns.adobe.com/xap/1.0/mm/}:DocumentID=\"uuid:1\")";
 
 TEST(XmpPacket, LoadedPacketKeepsOtherPropertiesAndReplacesTheOneSet)
 {
@@ -255,25 +269,30 @@ TEST(XmpPacket, LoadedPacketKeepsOtherPropertiesAndReplacesTheOneSet)
               "x:xmpmeta[x:xmptk=Other 1.0](rdf:RDF(" + ExistingDc + ExistingRights +
                   " dc:creator(rdf:Seq(rdf:li=\"Ann\" rdf:li=\"Bob\")) "
                   "dc:title(rdf:Alt(rdf:li[xml:lang=x-default]=\"New\"))) " +
-                  ExistingMM + " rdf:Description[xmlns:xmp](xmp:ModifyDate=\"2024-01-31T12:00:05+05:30\")))")
+                  ExistingMM +
+                  " rdf:Description[xmlns:xmp](xmp:ModifyDate=\"2024-01-31T12:00:05+05:30\")))")
         << packet;
     // The old padding is dropped and fresh padding written once.
-    EXPECT_EQ(packet.find(std::string(200, ' ')), packet.rfind(TrailerPi) - Padding.size()) << packet;
+    EXPECT_EQ(packet.find(std::string(200, ' ')), packet.rfind(TrailerPi) - Padding.size())
+        << packet;
 }
 
 TEST(XmpPacket, AuthorEqualToFirstCreatorItemIsNotRebuilt)
 {
     const std::string packet =
         "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
         "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
         "<dc:creator><rdf:Bag><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Bag></dc:creator>"
         "<dc:format>application/pdf</dc:format>"
         "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
-    const std::string kept = "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:dc]("
-                             "dc:creator(rdf:Bag(rdf:li=\"Ann\" rdf:li=\"Bob\")) dc:format=\"application/pdf\")))";
-    const std::string rebuilt = "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:dc]("
-                                "dc:format=\"application/pdf\" dc:creator(rdf:Bag(rdf:li=\"Cy\")))))";
+    const std::string kept =
+        "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:dc]("
+        "dc:creator(rdf:Bag(rdf:li=\"Ann\" rdf:li=\"Bob\")) dc:format=\"application/pdf\")))";
+    const std::string rebuilt =
+        "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:dc]("
+        "dc:format=\"application/pdf\" dc:creator(rdf:Bag(rdf:li=\"Cy\")))))";
     const struct
     {
         std::u16string Author;
@@ -291,9 +310,12 @@ TEST(XmpPacket, PropertyGoesToTheLastDescriptionDeclaringItsNamespace)
 {
     const std::string packet =
         "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>a</dc:format></rdf:Description>"
-        "<rdf:Description xmlns:d=\"http://purl.org/dc/elements/1.1/\"><d:rights>r</d:rights></rdf:Description>"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>a</dc:format></rdf:Description>"
+        "<rdf:Description "
+        "xmlns:d=\"http://purl.org/dc/elements/1.1/\"><d:rights>r</d:rights></rdf:Description>"
         "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
     DErezaZOZXMP editor;
     editor.LoadPacket(packet);
@@ -318,9 +340,11 @@ TEST(XmpPacket, PacketsWithoutTheUsualSkeleton)
              "><rdf:Description/></rdf:RDF><?xpacket end=\"w\"?>",
          FreshOutline("", "2024-01-31T12:00:05Z")},
         {"x:xmpmeta without rdf:RDF: one is added",
-         "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+         "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+         "xmlns:x=\"adobe:ns:meta/\">"
          "<other/></x:xmpmeta><?xpacket end=\"w\"?>",
-         "x:xmpmeta(?:other rdf:RDF(rdf:Description[xmlns:xmp](xmp:ModifyDate=\"2024-01-31T12:00:05Z\")))"},
+         "x:xmpmeta(?:other "
+         "rdf:RDF(rdf:Description[xmlns:xmp](xmp:ModifyDate=\"2024-01-31T12:00:05Z\")))"},
     };
     for (const auto& c : cases) {
         DErezaZOZXMP editor;
@@ -371,17 +395,21 @@ TEST(XmpPacket, PacketWithoutXpacketHeaderKeepsItsContent)
     editor.SetProducer(u"P");
     const std::string packet = editor.SavePacket();
     EXPECT_TRUE(packet.starts_with("<x:xmpmeta")) << packet;
-    EXPECT_EQ(Parse(packet).RootOutline, "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:pdf](pdf:Producer=\"P\")))");
+    EXPECT_EQ(Parse(packet).RootOutline,
+              "x:xmpmeta(rdf:RDF(rdf:Description[xmlns:pdf](pdf:Producer=\"P\")))");
     EXPECT_EQ(packet.find(std::string(1023, ' ')), std::string::npos) << "no trailer, no padding";
 }
 
 TEST(XmpPacket, ExternalEntitiesAreNotLoaded)
 {
-    const std::filesystem::path secret = std::filesystem::temp_directory_path() / "davova_xmp_entity.txt";
+    const std::filesystem::path secret =
+        std::filesystem::temp_directory_path() / "davova_xmp_entity.txt";
     std::ofstream(secret) << "SECRET-CONTENT";
     DErezaZOZXMP editor;
     editor.LoadPacket("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
-                      "<!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" + secret.string() + "\">]>"
+                      "<!DOCTYPE x:xmpmeta [<!ENTITY e SYSTEM \"file://" +
+                      secret.string() +
+                      "\">]>"
                       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
                       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:rights>&e;</dc:rights>"

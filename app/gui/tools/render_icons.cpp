@@ -17,7 +17,8 @@ int main(int argc, char* argv[])
     const QString root = QString::fromLocal8Bit(argv[1]);
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString folder = QStringLiteral("%1/%2x%2/apps").arg(root).arg(size);
-        if (!QDir().mkpath(folder) || !RenderAppImage(size).save(folder + QStringLiteral("/davova.png"))) {
+        if (!QDir().mkpath(folder) ||
+            !RenderAppImage(size).save(folder + QStringLiteral("/davova.png"))) {
             std::fprintf(stderr, "cannot write the %dx%d icon below %s\n", size, size, argv[1]);
             return 1;
         }

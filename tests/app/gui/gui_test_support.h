@@ -17,7 +17,8 @@
 #include "app/memory_settings_store.h"
 
 // One message box as the program asked for it.
-struct TShownMessage {
+struct TShownMessage
+{
     QString Text;
     QString Caption;
     TMessageIcon Icon;
@@ -28,13 +29,14 @@ struct TShownMessage {
 // answers them, hands out scripted file and folder choices, records the
 // pages opened. Nothing modal or external ever appears. The previous
 // services come back when it goes away.
-class TFakeDesktop {
+class TFakeDesktop
+{
 public:
     TFakeDesktop() : FSaved(DesktopServices())
     {
         TDesktopServices& services = DesktopServices();
-        services.ShowMessage = [this](QWidget*, const QString& text, const QString& caption, TMessageIcon icon,
-                                      TMessageButtons buttons) {
+        services.ShowMessage = [this](QWidget*, const QString& text, const QString& caption,
+                                      TMessageIcon icon, TMessageButtons buttons) {
             Messages.push_back({text, caption, icon, buttons});
             if (OnMessage)
                 OnMessage();
@@ -72,7 +74,8 @@ private:
 
 // The program's windows on a store in memory and the substitute engine. The
 // store holds the given values before the windows are created.
-class TGuiRig {
+class TGuiRig
+{
 public:
     explicit TGuiRig(std::initializer_list<std::pair<const char16_t*, QString>> stored = {},
                      bool startedWithArgument = false)
@@ -88,7 +91,8 @@ public:
 
     // Each sync of a run's outputs: the folder and how many messages had
     // been shown by then.
-    struct TSync {
+    struct TSync
+    {
         std::u16string Folder;
         size_t MessagesBefore;
     };
@@ -135,9 +139,12 @@ public:
     {
         for (int i = 0; i < passwordPairs.size(); ++i) {
             QStringList pair = passwordPairs[i].split(QLatin1Char('|'));
-            TLockEntry entry{QStringLiteral("f%1.pdf").arg(i).toStdU16String(), pair.value(0).toStdU16String(),
-                             pair.value(1).toStdU16String(), u"1",
-                             QStringLiteral("/in/f%1.pdf").arg(i).toStdU16String(), STATUS_READY};
+            TLockEntry entry{QStringLiteral("f%1.pdf").arg(i).toStdU16String(),
+                             pair.value(0).toStdU16String(),
+                             pair.value(1).toStdU16String(),
+                             u"1",
+                             QStringLiteral("/in/f%1.pdf").arg(i).toStdU16String(),
+                             STATUS_READY};
             Main().LockList().Add(entry);
         }
     }

@@ -22,7 +22,8 @@ namespace {
 
 // Holds every engine in LoadDocumentFile until the test opens it, and
 // records the threads the engines ran on.
-struct TGate {
+struct TGate
+{
     std::mutex Mutex;
     std::condition_variable Changed;
     bool Open = false;
@@ -53,11 +54,13 @@ struct TGate {
     }
 };
 
-class TGatedEngine : public TFakeEngine {
+class TGatedEngine : public TFakeEngine
+{
 public:
     TGatedEngine(TFakeEngineScript& script, TGate& gate) : TFakeEngine(script), FGate(gate) {}
 
-    int32_t LoadDocumentFile(const std::u16string& fileName, const std::u16string& password) override
+    int32_t LoadDocumentFile(const std::u16string& fileName,
+                             const std::u16string& password) override
     {
         FGate.Pass();
         return TFakeEngine::LoadDocumentFile(fileName, password);
@@ -69,7 +72,8 @@ private:
 
 // The main window with gated engines: a run stops inside the engine of its
 // first file until the gate opens.
-struct TGatedRig {
+struct TGatedRig
+{
     TGatedRig()
     {
         TSettingsKey key(Store);
@@ -83,7 +87,9 @@ struct TGatedRig {
     TFakeEngineScript Engine;
     TGate Gate;
     TForms Forms{Store,
-                 [this]() -> std::unique_ptr<TPDFEngine> { return std::make_unique<TGatedEngine>(Engine, Gate); },
+                 [this]() -> std::unique_ptr<TPDFEngine> {
+                     return std::make_unique<TGatedEngine>(Engine, Gate);
+                 },
                  false};
 };
 
@@ -105,13 +111,14 @@ void WhenEngineWaits(TGate& gate, QObject* context, const std::function<void()>&
 
 void AddEntry(TForm1& form, const QString& path, const QString& user, const QString& owner)
 {
-    form.LockList().Add({path.section('/', -1).toStdU16String(), user.toStdU16String(), owner.toStdU16String(), u"1",
-                         path.toStdU16String(), STATUS_READY});
+    form.LockList().Add({path.section('/', -1).toStdU16String(), user.toStdU16String(),
+                         owner.toStdU16String(), u"1", path.toStdU16String(), STATUS_READY});
 }
 
 } // namespace
 
-class TLockingRunTest : public QObject {
+class TLockingRunTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -147,8 +154,10 @@ void TLockingRunTest::entryWithoutPasswordStopsTheRun()
 
     QCOMPARE(rig.Desktop.Messages.size(), size_t(1));
     const TShownMessage& message = rig.Desktop.Messages[0];
-    QCOMPARE(message.Text, QStringLiteral("Password is required to lock Pdf. Double click the item or Go to Settings "
-                                          "button to set password."));
+    QCOMPARE(
+        message.Text,
+        QStringLiteral("Password is required to lock Pdf. Double click the item or Go to Settings "
+                       "button to set password."));
     QCOMPARE(message.Caption, QStringLiteral("Completed!"));
     QVERIFY(message.Icon == TMessageIcon::Warning && message.Buttons == TMessageButtons::Ok);
     QCOMPARE(rig.Main().ListView1->selectionModel()->selectedRows().value(0).row(), 2);
@@ -222,9 +231,12 @@ void TLockingRunTest::fileThatWouldReplaceAnotherSaysWhy()
     QCOMPARE(StartingWith(rig.Engine.Calls, "SaveDocumentFile"),
              std::vector<std::string>({"SaveDocumentFile /out/a-Locked.pdf"}));
     const auto tip = [&](int row) {
-        return form.LockList().data(form.LockList().index(row, int(TLockColumn::Status)), Qt::ToolTipRole);
+        return form.LockList().data(form.LockList().index(row, int(TLockColumn::Status)),
+                                    Qt::ToolTipRole);
     };
-    QCOMPARE(tip(1).toString(), QStringLiteral("not written: its output /out/a-Locked.pdf is also the output of /in/a.pdf"));
+    QCOMPARE(tip(1).toString(),
+             QStringLiteral(
+                 "not written: its output /out/a-Locked.pdf is also the output of /in/a.pdf"));
     QVERIFY(!tip(0).isValid());
 }
 
@@ -246,8 +258,9 @@ void TLockingRunTest::focusMovesToListUnlessStartedWithArgument()
     form.EditFname->setFocus();
     form.BitBtnUnlockPdfClick(); // a click would move the focus to the button
 
-    QCOMPARE(QApplication::focusWidget(), startedWithArgument ? static_cast<QWidget*>(form.EditFname)
-                                                              : static_cast<QWidget*>(form.ListView1));
+    QCOMPARE(QApplication::focusWidget(), startedWithArgument
+                                              ? static_cast<QWidget*>(form.EditFname)
+                                              : static_cast<QWidget*>(form.ListView1));
 }
 
 void TLockingRunTest::windowStaysResponsiveAndListLockedDuringRun()
@@ -264,14 +277,16 @@ void TLockingRunTest::windowStaysResponsiveAndListLockedDuringRun()
     bool checked = false;
     WhenEngineWaits(rig.Gate, &form, [&] {
         checked = true;
-        QCOMPARE(QString::fromStdU16String(form.LockList().Entry(0).Status), QStringLiteral("Locking..."));
+        QCOMPARE(QString::fromStdU16String(form.LockList().Entry(0).Status),
+                 QStringLiteral("Locking..."));
         QCOMPARE(form.PanelText(0), QStringLiteral("Locking 1/2 file(s)..."));
         QVERIFY(form.ProgressBar1->isVisible());
         QCOMPARE(form.ProgressBar1->maximum(), 2);
         QCOMPARE(form.ProgressBar1->value(), 0);
-        for (QWidget* command : {static_cast<QWidget*>(form.BitBtnAddFile), static_cast<QWidget*>(form.BitBtnRemove),
-                                 static_cast<QWidget*>(form.BitBtnClearAll), static_cast<QWidget*>(form.BitBtn1),
-                                 static_cast<QWidget*>(form.BitBtnUnlockPdf)})
+        for (QWidget* command :
+             {static_cast<QWidget*>(form.BitBtnAddFile), static_cast<QWidget*>(form.BitBtnRemove),
+              static_cast<QWidget*>(form.BitBtnClearAll), static_cast<QWidget*>(form.BitBtn1),
+              static_cast<QWidget*>(form.BitBtnUnlockPdf)})
             QVERIFY(!command->isEnabled());
         for (QAction* action : {form.AddFiles2, form.Remove2, form.ClearAll2})
             QVERIFY(!action->isEnabled());
@@ -301,9 +316,10 @@ void TLockingRunTest::windowStaysResponsiveAndListLockedDuringRun()
     QCOMPARE(rig.Gate.Threads.size(), size_t(2));
     QVERIFY(rig.Gate.Threads[0] != std::this_thread::get_id());
     QVERIFY(rig.Gate.Threads[0] == rig.Gate.Threads[1]);
-    for (QWidget* command : {static_cast<QWidget*>(form.BitBtnAddFile), static_cast<QWidget*>(form.BitBtnRemove),
-                             static_cast<QWidget*>(form.BitBtnClearAll), static_cast<QWidget*>(form.BitBtn1),
-                             static_cast<QWidget*>(form.BitBtnUnlockPdf)})
+    for (QWidget* command :
+         {static_cast<QWidget*>(form.BitBtnAddFile), static_cast<QWidget*>(form.BitBtnRemove),
+          static_cast<QWidget*>(form.BitBtnClearAll), static_cast<QWidget*>(form.BitBtn1),
+          static_cast<QWidget*>(form.BitBtnUnlockPdf)})
         QVERIFY(command->isEnabled());
 }
 

@@ -65,7 +65,8 @@ int SelectedRow(TForm1& form)
 
 } // namespace
 
-class TMainWindowTest : public QObject {
+class TMainWindowTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -106,7 +107,8 @@ void TMainWindowTest::startUpLayout()
     QCOMPARE(form.PanelText(2), QStringLiteral("Encryption Method: Loading... "));
     QVERIFY(form.ProgressBar1->isHidden());
 
-    const char* captions[] = {"Pdf Name", "User Password", "Owner Password", "Pages", "Path", "Status"};
+    const char* captions[] = {"Pdf Name", "User Password", "Owner Password",
+                              "Pages",    "Path",          "Status"};
     const int widths[] = {150, 100, 100, 60, 150, 80};
     for (int column = 0; column < LOCK_COLUMN_COUNT; ++column) {
         QCOMPARE(form.ListView1->model()->headerData(column, Qt::Horizontal).toString(),
@@ -130,10 +132,17 @@ void TMainWindowTest::startUpRestoresOutputFolderAndSuffix_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("suffix");
 
-    QTest::newRow("clean machine") << "" << "" << true << true << DesktopFolder() << "-Locked";
-    QTest::newRow("stored values") << "/srv/locked" << "  _safe " << true << true << "/srv/locked" << "  _safe ";
-    QTest::newRow("no desktop folder") << "" << "" << false << true << "No Desktop Folder found." << "-Locked";
-    QTest::newRow("key cannot be opened") << "/srv/locked" << "_x" << true << false << "" << "-Locked";
+    QTest::newRow("clean machine") << ""
+                                   << "" << true << true << DesktopFolder() << "-Locked";
+    QTest::newRow("stored values") << "/srv/locked"
+                                   << "  _safe " << true << true << "/srv/locked"
+                                   << "  _safe ";
+    QTest::newRow("no desktop folder") << ""
+                                       << "" << false << true << "No Desktop Folder found."
+                                       << "-Locked";
+    QTest::newRow("key cannot be opened") << "/srv/locked"
+                                          << "_x" << true << false << ""
+                                          << "-Locked";
 }
 
 void TMainWindowTest::startUpRestoresOutputFolderAndSuffix()
@@ -171,7 +180,8 @@ void TMainWindowTest::activationWritesDefaultsAndShowsLevel()
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    QCOMPARE(form.PanelText(2), QStringLiteral("Encryption Method: Acrobat 9.0 and later (256 bit-AES)"));
+    QCOMPARE(form.PanelText(2),
+             QStringLiteral("Encryption Method: Acrobat 9.0 and later (256 bit-AES)"));
     QCOMPARE(rig.Store.Values().size(), size_t(15));
     QCOMPARE(rig.Stored(SETTING_PRINTING), QStringLiteral("No"));
     QCOMPARE(rig.Stored(SETTING_COPY), QStringLiteral("Yes"));
@@ -185,7 +195,8 @@ void TMainWindowTest::activationWritesDefaultsAndShowsLevel()
     rig.Put(SETTING_CHANGING, "");
     QTimer::singleShot(0, &rig.Settings(), [&rig] { rig.Settings().BitBtnSettingsCancelClick(); });
     form.BitBtn1Click();
-    QTRY_COMPARE(form.PanelText(2), QStringLiteral("Encryption Method: Acrobat 7.0 and later (128 bit-AES)"));
+    QTRY_COMPARE(form.PanelText(2),
+                 QStringLiteral("Encryption Method: Acrobat 7.0 and later (128 bit-AES)"));
     QCOMPARE(rig.Stored(SETTING_CHANGING), QStringLiteral("No"));
 }
 
@@ -198,7 +209,8 @@ void TMainWindowTest::addFilesChecksEachFileAndFillsColumns()
     rig.Engine.Documents[u"/in/owner only.pdf"] = TFakeDocument{1, 0, 1, 5, 1};
     rig.Engine.Documents[u"/in/three.v2.pdf"] = TFakeDocument{1, 0, 0, 1, 1};
 
-    rig.AddFiles({"/in/one.pdf", "/in/broken.pdf", "/in/two.pdf", "/in/owner only.pdf", "/in/three.v2.pdf"});
+    rig.AddFiles(
+        {"/in/one.pdf", "/in/broken.pdf", "/in/two.pdf", "/in/owner only.pdf", "/in/three.v2.pdf"});
 
     QCOMPARE(rig.Desktop.Messages.size(), size_t(2));
     for (const auto& [message, path] :
@@ -212,7 +224,8 @@ void TMainWindowTest::addFilesChecksEachFileAndFillsColumns()
     QCOMPARE(Names(rig), QStringList({"one.pdf", "two.pdf", "three.v2.pdf"}));
     const QStringList expectedRow = {"two.pdf", "open sesame", "", "3", "/in/two.pdf", "Ready"};
     for (int column = 0; column < LOCK_COLUMN_COUNT; ++column) {
-        QCOMPARE(rig.Main().ListView1->model()->index(1, column).data().toString(), expectedRow[column]);
+        QCOMPARE(rig.Main().ListView1->model()->index(1, column).data().toString(),
+                 expectedRow[column]);
     }
     QCOMPARE(rig.Cell(0, TLockColumn::Pages), QStringLiteral("12"));
     QCOMPARE(rig.Main().PanelText(0), QStringLiteral("Ready."));
@@ -224,7 +237,8 @@ void TMainWindowTest::addFilesChecksEachFileAndFillsColumns()
     // every instance is released.
     QCOMPARE(rig.Engine.LiveInstances, 0);
     QCOMPARE(StartingWith(rig.Engine.Calls, "CountPages").size(), size_t(3));
-    QCOMPARE(StartingWith(rig.Engine.Calls, "LoadDocumentFile").front(), std::string("LoadDocumentFile /in/one.pdf ''"));
+    QCOMPARE(StartingWith(rig.Engine.Calls, "LoadDocumentFile").front(),
+             std::string("LoadDocumentFile /in/one.pdf ''"));
 
     // The same file again makes a second, identical entry, after the others.
     rig.AddFiles({"/in/two.pdf"});
@@ -252,10 +266,14 @@ void TMainWindowTest::removeFollowsSelectionRule_data()
     QTest::addColumn<int>("selectedAfter");
     QTest::addColumn<QString>("panel0");
 
-    QTest::newRow("last of three") << 3 << 2 << "button" << QStringList{"f0.pdf", "f1.pdf"} << 1 << "Ready.";
-    QTest::newRow("middle, Delete key") << 3 << 1 << "key" << QStringList{"f0.pdf", "f2.pdf"} << 1 << "Ready.";
-    QTest::newRow("first, context menu") << 3 << 0 << "menu" << QStringList{"f1.pdf", "f2.pdf"} << 0 << "Ready.";
-    QTest::newRow("only entry") << 1 << 0 << "button" << QStringList{} << -1 << "No file(s) selected.";
+    QTest::newRow("last of three")
+        << 3 << 2 << "button" << QStringList{"f0.pdf", "f1.pdf"} << 1 << "Ready.";
+    QTest::newRow("middle, Delete key")
+        << 3 << 1 << "key" << QStringList{"f0.pdf", "f2.pdf"} << 1 << "Ready.";
+    QTest::newRow("first, context menu")
+        << 3 << 0 << "menu" << QStringList{"f1.pdf", "f2.pdf"} << 0 << "Ready.";
+    QTest::newRow("only entry") << 1 << 0 << "button" << QStringList{} << -1
+                                << "No file(s) selected.";
     QTest::newRow("no selection, Delete key")
         << 2 << -1 << "key" << QStringList{"f0.pdf", "f1.pdf"} << -1 << "Ready.";
 }
@@ -396,7 +414,8 @@ void TMainWindowTest::doubleClickWithoutSelectionDoesNothing()
     TGuiRig rig;
     rig.AddEntries({"a|A"});
     rig.Main().show();
-    QTest::mouseDClick(rig.Main().ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 150));
+    QTest::mouseDClick(rig.Main().ListView1->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(300, 150));
     QVERIFY(!rig.Settings().isVisible());
     QCOMPARE(rig.Settings().EditItemIndex, -1);
 }
@@ -410,7 +429,8 @@ void TMainWindowTest::droppedPdfFilesAreCheckedAndAdded()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     TGuiRig rig;
-    rig.Engine.Documents[folder.filePath("damaged.pdf").toStdU16String()] = TFakeDocument{0, 401, 0, 0, 1};
+    rig.Engine.Documents[folder.filePath("damaged.pdf").toStdU16String()] =
+        TFakeDocument{0, 401, 0, 0, 1};
 
     QVERIFY(!DropFiles(rig.Main(), {folder.filePath("notes.txt")}));
     QVERIFY(!DropFiles(rig.Main(), {folder.path()}));
@@ -479,7 +499,8 @@ void TMainWindowTest::helpAndAboutOpenTheInstalledSite()
     QVERIFY(!about.isVisible());
     QCOMPARE(rig.Desktop.OpenedUrls.size(), 2);
     QCOMPARE(rig.Desktop.OpenedUrls[1], HomePageAddress());
-    QCOMPARE(HomePageAddress().resolved(QUrl("security/how-to-lock-pdf-files.html")), rig.Desktop.OpenedUrls[0]);
+    QCOMPARE(HomePageAddress().resolved(QUrl("security/how-to-lock-pdf-files.html")),
+             rig.Desktop.OpenedUrls[0]);
 }
 
 QTEST_MAIN(TMainWindowTest)

@@ -20,7 +20,8 @@
 namespace {
 
 // The program's windows on a store in memory and the engine the program ships.
-struct TRealEngineRig {
+struct TRealEngineRig
+{
     TFakeDesktop Desktop;
     TMemorySettingsStore Store;
     TForms Forms{Store, ProgramEngineFactory(), false};
@@ -59,7 +60,8 @@ struct TRealEngineRig {
     }
 };
 
-struct TQpdfResult {
+struct TQpdfResult
+{
     int ExitCode;
     QString Output;
 };
@@ -74,21 +76,25 @@ TQpdfResult RunQpdf(const QString& qpdf, const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
 }
 
-struct TCorpusFile {
+struct TCorpusFile
+{
     QString Name;
     QString Pages;
 };
 
 // Three small files of different page counts, so a count taken from the
 // wrong file shows.
-const TCorpusFile CORPUS_FILES[] = {{"gv-spam.pdf", "1"}, {"fpdf-bookmark.pdf", "2"}, {"d-classic.pdf", "11"}};
+const TCorpusFile CORPUS_FILES[] = {
+    {"gv-spam.pdf", "1"}, {"fpdf-bookmark.pdf", "2"}, {"d-classic.pdf", "11"}};
 
-const QString MISSING_PASSWORD = QStringLiteral(
-    "Password is required to lock Pdf. Double click the item or Go to Settings button to set password.");
+const QString MISSING_PASSWORD =
+    QStringLiteral("Password is required to lock Pdf. Double click the item or Go to Settings "
+                   "button to set password.");
 
 } // namespace
 
-class TRealEngineRunTest : public QObject {
+class TRealEngineRunTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -118,7 +124,8 @@ void TRealEngineRunTest::locksThreeCorpusFilesAfterMissingPasswordIsGiven()
     form.BitBtnAddFileClick();
 
     QVERIFY(rig.Desktop.Messages.empty());
-    QCOMPARE(rig.Column(TLockColumn::PdfName), QStringList({"gv-spam.pdf", "fpdf-bookmark.pdf", "d-classic.pdf"}));
+    QCOMPARE(rig.Column(TLockColumn::PdfName),
+             QStringList({"gv-spam.pdf", "fpdf-bookmark.pdf", "d-classic.pdf"}));
     QCOMPARE(rig.Column(TLockColumn::Pages), QStringList({"1", "2", "11"}));
     QCOMPARE(rig.Column(TLockColumn::Path), sources);
     QCOMPARE(rig.Column(TLockColumn::UserPassword), QStringList({"", "", ""}));
@@ -150,12 +157,14 @@ void TRealEngineRunTest::locksThreeCorpusFilesAfterMissingPasswordIsGiven()
     QVERIFY(rig.Desktop.Messages[0].Icon == TMessageIcon::Information);
     QVERIFY(form.ProgressBar1->isHidden());
 
-    QCOMPARE(QDir(output).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-             QStringList({"d-classic-locked.pdf", "fpdf-bookmark-locked.pdf", "gv-spam-locked.pdf"}));
+    QCOMPARE(
+        QDir(output).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        QStringList({"d-classic-locked.pdf", "fpdf-bookmark-locked.pdf", "gv-spam-locked.pdf"}));
     const QString users[] = {"first user", "second user", "third user"};
     for (int i = 0; i < 3; ++i) {
         const TCorpusFile& file = CORPUS_FILES[i];
-        const QString locked = output + "/" + QFileInfo(file.Name).completeBaseName() + "-locked.pdf";
+        const QString locked =
+            output + "/" + QFileInfo(file.Name).completeBaseName() + "-locked.pdf";
         QVERIFY2(QFile::exists(locked), qPrintable(locked));
         TQpdfResult opened = RunQpdf(qpdf, {"--password=" + users[i], "--show-npages", locked});
         QCOMPARE(opened.ExitCode, 0);
@@ -165,8 +174,8 @@ void TRealEngineRunTest::locksThreeCorpusFilesAfterMissingPasswordIsGiven()
         // The source stays as it was: not encrypted, still opening without a password.
         QCOMPARE(RunQpdf(qpdf, {"--is-encrypted", sources[i]}).ExitCode, 2);
     }
-    TQpdfResult byOwner =
-        RunQpdf(qpdf, {"--password=second owner", "--show-npages", output + "/fpdf-bookmark-locked.pdf"});
+    TQpdfResult byOwner = RunQpdf(
+        qpdf, {"--password=second owner", "--show-npages", output + "/fpdf-bookmark-locked.pdf"});
     QCOMPARE(byOwner.ExitCode, 0);
     QCOMPARE(byOwner.Output, QStringLiteral("2"));
 }
@@ -179,8 +188,9 @@ void TRealEngineRunTest::signedFilesAreAskedAboutOnceBeforeTheRun()
     QVERIFY(folder.isValid());
     const QString signedPath = folder.filePath("signed.pdf");
     const QString plainPath = folder.filePath("plain.pdf");
-    const std::string files[][2] = {{signedPath.toStdString(), SignedFixtureBytes()},
-                                    {plainPath.toStdString(), OnePageFixture().Table("/Root 1 0 R").Bytes()}};
+    const std::string files[][2] = {
+        {signedPath.toStdString(), SignedFixtureBytes()},
+        {plainPath.toStdString(), OnePageFixture().Table("/Root 1 0 R").Bytes()}};
     for (const auto& [path, bytes] : files) {
         QFile file(QString::fromStdString(path));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -198,9 +208,10 @@ void TRealEngineRunTest::signedFilesAreAskedAboutOnceBeforeTheRun()
     rig.GivePasswords(1, "u", "");
     form.EditSavePath->setText(output);
 
-    const QString question = QStringLiteral(
-        "This file is digitally signed:\n\nsigned.pdf\n\nLocking rewrites a file, so its signatures will no "
-        "longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.");
+    const QString question =
+        QStringLiteral("This file is digitally signed:\n\nsigned.pdf\n\nLocking rewrites a file, "
+                       "so its signatures will no "
+                       "longer be valid.\nLock anyway? \"No\" cancels the run: no file is locked.");
     rig.Desktop.Messages.clear();
     rig.Desktop.Answer = TMessageResult::No;
     QTest::mouseClick(form.BitBtnUnlockPdf, Qt::LeftButton);

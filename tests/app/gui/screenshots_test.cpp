@@ -14,7 +14,8 @@
 
 // Grabs the windows as a person sees them into <build>/gui-screenshots, so
 // that their look can be reviewed without a desktop.
-class TScreenshotTest : public QObject {
+class TScreenshotTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -39,8 +40,8 @@ void TScreenshotTest::Save(QWidget& window, const QString& name)
     QImage image = window.grab().toImage();
     QCOMPARE(image.size(), window.size());
     // A window that painted nothing is one colour; ours are not.
-    QVERIFY(image.pixel(5, 5) != image.pixel(image.width() / 2, image.height() / 2)
-            || image.pixel(5, 5) != image.pixel(image.width() - 30, image.height() - 15));
+    QVERIFY(image.pixel(5, 5) != image.pixel(image.width() / 2, image.height() / 2) ||
+            image.pixel(5, 5) != image.pixel(image.width() - 30, image.height() - 15));
     QVERIFY(image.save(FFolder.filePath(name)));
     // Every caption fits its control.
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
@@ -65,7 +66,8 @@ void TScreenshotTest::grabWindows()
     rig.Engine.Documents[u"/home/alex/Documents/Quarterly report 2024.pdf"].Pages = 28;
     rig.Engine.Documents[u"/home/alex/Documents/contract-signed.pdf"].Pages = 4;
     rig.Engine.Documents[u"/home/alex/Documents/invoice-0193.pdf"].Pages = 1;
-    rig.AddFiles({"/home/alex/Documents/Quarterly report 2024.pdf", "/home/alex/Documents/contract-signed.pdf",
+    rig.AddFiles({"/home/alex/Documents/Quarterly report 2024.pdf",
+                  "/home/alex/Documents/contract-signed.pdf",
                   "/home/alex/Documents/invoice-0193.pdf"});
     form.LockList().SetStatus(0, STATUS_LOCKED);
     form.LockList().SetStatus(1, STATUS_FAILED);

@@ -13,7 +13,8 @@
 namespace {
 
 // The enabled state of the password edits and the permission controls.
-struct TEnabling {
+struct TEnabling
+{
     bool UserEdit;
     bool OwnerEdit;
     bool Permissions;
@@ -23,21 +24,22 @@ struct TEnabling {
 TEnabling Enabling(TForm5& dialog)
 {
     bool permissions = dialog.ComboBoxPrint->isEnabled();
-    for (QWidget* control : {static_cast<QWidget*>(dialog.LabelPrint), static_cast<QWidget*>(dialog.LabelChange),
-                             static_cast<QWidget*>(dialog.ComboBoxChange), static_cast<QWidget*>(dialog.CheckBoxCopy)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(dialog.LabelPrint), static_cast<QWidget*>(dialog.LabelChange),
+          static_cast<QWidget*>(dialog.ComboBoxChange), static_cast<QWidget*>(dialog.CheckBoxCopy)})
         [&] { QCOMPARE(control->isEnabled(), permissions); }();
     [&] {
         QCOMPARE(dialog.LabelUPass->isEnabled(), dialog.EditUserPassword->isEnabled());
         QCOMPARE(dialog.LabelOPass->isEnabled(), dialog.EditOwnerPassword->isEnabled());
     }();
-    return {dialog.EditUserPassword->isEnabled(), dialog.EditOwnerPassword->isEnabled(), permissions,
-            dialog.CheckBoxCopyAccess->isEnabled()};
+    return {dialog.EditUserPassword->isEnabled(), dialog.EditOwnerPassword->isEnabled(),
+            permissions, dialog.CheckBoxCopyAccess->isEnabled()};
 }
 
 bool operator==(const TEnabling& a, const TEnabling& b)
 {
-    return a.UserEdit == b.UserEdit && a.OwnerEdit == b.OwnerEdit && a.Permissions == b.Permissions
-           && a.CopyAccess == b.CopyAccess;
+    return a.UserEdit == b.UserEdit && a.OwnerEdit == b.OwnerEdit &&
+           a.Permissions == b.Permissions && a.CopyAccess == b.CopyAccess;
 }
 
 // Opens the dialog the way the main window does and runs act while it is
@@ -77,13 +79,15 @@ QStringList Passwords(TGuiRig& rig)
 {
     QStringList passwords;
     for (int row = 0; row < rig.Main().LockList().Count(); ++row)
-        passwords.append(rig.Cell(row, TLockColumn::UserPassword) + "|" + rig.Cell(row, TLockColumn::OwnerPassword));
+        passwords.append(rig.Cell(row, TLockColumn::UserPassword) + "|" +
+                         rig.Cell(row, TLockColumn::OwnerPassword));
     return passwords;
 }
 
 } // namespace
 
-class TSettingsDialogTest : public QObject {
+class TSettingsDialogTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -112,13 +116,16 @@ void TSettingsDialogTest::createdWithEverythingDisabled()
     QCOMPARE(dialog.EditItemIndex, -1);
     QCOMPARE(dialog.ComboBoxCompatibility->currentIndex(), 2);
     QCOMPARE(dialog.ComboBoxCompatibility->count(), 5);
-    QCOMPARE(dialog.ComboBoxCompatibility->itemText(4), QStringLiteral("Acrobat X and later (256 bit-AES)"));
-    QCOMPARE(dialog.ComboBoxCompatibility->itemText(0), QStringLiteral("Acrobat 3.0 and later (40 bit-RC4)"));
+    QCOMPARE(dialog.ComboBoxCompatibility->itemText(4),
+             QStringLiteral("Acrobat X and later (256 bit-AES)"));
+    QCOMPARE(dialog.ComboBoxCompatibility->itemText(0),
+             QStringLiteral("Acrobat 3.0 and later (40 bit-RC4)"));
     QCOMPARE(dialog.ComboBoxChange->itemText(2), QStringLiteral("Form Filling & Signing"));
     QCOMPARE(dialog.CheckBoxOwnerPassword->text(),
              QStringLiteral("Password to restrict permissions for edit, print && copy:"));
     QVERIFY(dialog.BitBtnSettingsOK->isDefault());
-    QVERIFY(!dialog.CheckBoxUserPassword->isChecked() && !dialog.CheckBoxOwnerPassword->isChecked());
+    QVERIFY(!dialog.CheckBoxUserPassword->isChecked() &&
+            !dialog.CheckBoxOwnerPassword->isChecked());
     QVERIFY(Enabling(dialog) == (TEnabling{false, false, false, false}));
 }
 
@@ -251,9 +258,12 @@ void TSettingsDialogTest::okRefusesTickedBlankPassword_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("focusOnUser");
 
-    QTest::newRow("user blanks") << true << "  \t " << true << "boss" << "Please input user password fisrt!" << true;
-    QTest::newRow("owner empty") << true << "u" << true << "" << "Please input owner password fisrt!" << false;
-    QTest::newRow("both blank") << true << "" << true << " " << "Please input user password fisrt!" << true;
+    QTest::newRow("user blanks") << true << "  \t " << true << "boss"
+                                 << "Please input user password fisrt!" << true;
+    QTest::newRow("owner empty") << true << "u" << true << ""
+                                 << "Please input owner password fisrt!" << false;
+    QTest::newRow("both blank") << true << "" << true << " "
+                                << "Please input user password fisrt!" << true;
 }
 
 void TSettingsDialogTest::okRefusesTickedBlankPassword()
@@ -280,7 +290,8 @@ void TSettingsDialogTest::okRefusesTickedBlankPassword()
         QCOMPARE(rig.Desktop.Messages[0].Text, message);
         QCOMPARE(rig.Desktop.Messages[0].Caption, QStringLiteral("Stop!"));
         QVERIFY(rig.Desktop.Messages[0].Icon == TMessageIcon::Error);
-        QCOMPARE(QApplication::focusWidget(), focusOnUser ? dialog.EditUserPassword : dialog.EditOwnerPassword);
+        QCOMPARE(QApplication::focusWidget(),
+                 focusOnUser ? dialog.EditUserPassword : dialog.EditOwnerPassword);
         QCOMPARE(dialog.EditUserPassword->text(), user);
         dialog.BitBtnSettingsCancelClick();
     });
@@ -305,14 +316,25 @@ void TSettingsDialogTest::okInGlobalModeGivesPasswordsToAllAndStores()
     });
     QCOMPARE(Passwords(rig), QStringList({" open |boss", " open |boss", " open |boss"}));
     const std::pair<const char16_t*, const char*> expected[] = {
-        {SETTING_USER_PASSWORD, "True"}, {SETTING_USER_PASSWORD_VALUE, " open "}, {SETTING_OWNER_PASSWORD, "True"},
-        {SETTING_OWNER_PASSWORD_VALUE, "boss"}, {SETTING_PRINTING, "YesLow"}, {SETTING_CHANGING, "No"},
-        {SETTING_ASSEMBLY, "No"}, {SETTING_FORM_FILLING, "Yes"}, {SETTING_SIGNING, "Yes"},
-        {SETTING_COMMENTING, "No"}, {SETTING_COPY, "Yes"}, {SETTING_COPY_ACCESS, "Yes"},
-        {SETTING_COMBO_LEVEL, "3"}, {SETTING_COMBO_PRINT, "1"}, {SETTING_COMBO_CHANGE, "2"}};
+        {SETTING_USER_PASSWORD, "True"},
+        {SETTING_USER_PASSWORD_VALUE, " open "},
+        {SETTING_OWNER_PASSWORD, "True"},
+        {SETTING_OWNER_PASSWORD_VALUE, "boss"},
+        {SETTING_PRINTING, "YesLow"},
+        {SETTING_CHANGING, "No"},
+        {SETTING_ASSEMBLY, "No"},
+        {SETTING_FORM_FILLING, "Yes"},
+        {SETTING_SIGNING, "Yes"},
+        {SETTING_COMMENTING, "No"},
+        {SETTING_COPY, "Yes"},
+        {SETTING_COPY_ACCESS, "Yes"},
+        {SETTING_COMBO_LEVEL, "3"},
+        {SETTING_COMBO_PRINT, "1"},
+        {SETTING_COMBO_CHANGE, "2"}};
     for (const auto& [name, value] : expected)
         QCOMPARE(rig.Stored(name), QString::fromLatin1(value));
-    QCOMPARE(rig.Main().PanelText(2), QStringLiteral("Encryption Method: Acrobat 9.0 and later (256 bit-AES)"));
+    QCOMPARE(rig.Main().PanelText(2),
+             QStringLiteral("Encryption Method: Acrobat 9.0 and later (256 bit-AES)"));
 
     // Both boxes unticked: every entry loses its passwords, so the next run
     // stops at the first entry.
@@ -324,9 +346,11 @@ void TSettingsDialogTest::okInGlobalModeGivesPasswordsToAllAndStores()
     QCOMPARE(Passwords(rig), QStringList({"|", "|", "|"}));
     QCOMPARE(rig.Stored(SETTING_USER_PASSWORD_VALUE), QString());
     rig.Main().BitBtnUnlockPdfClick();
-    QCOMPARE(rig.Desktop.Messages.back().Text,
-             QStringLiteral("Password is required to lock Pdf. Double click the item or Go to Settings button to "
-                            "set password."));
+    QCOMPARE(
+        rig.Desktop.Messages.back().Text,
+        QStringLiteral(
+            "Password is required to lock Pdf. Double click the item or Go to Settings button to "
+            "set password."));
 }
 
 void TSettingsDialogTest::okStoresTheFifthLevelAndShowsItInTheStatusBar()
@@ -339,7 +363,8 @@ void TSettingsDialogTest::okStoresTheFifthLevelAndShowsItInTheStatusBar()
         dialog.BitBtnSettingsOKClick();
     });
     QCOMPARE(rig.Stored(SETTING_COMBO_LEVEL), QStringLiteral("4"));
-    QCOMPARE(rig.Main().PanelText(2), QStringLiteral("Encryption Method: Acrobat X and later (256 bit-AES)"));
+    QCOMPARE(rig.Main().PanelText(2),
+             QStringLiteral("Encryption Method: Acrobat X and later (256 bit-AES)"));
     WhileOpen(rig, false, [](TForm5& dialog) {
         QCOMPARE(dialog.ComboBoxCompatibility->currentIndex(), 4);
         QCOMPARE(dialog.LabelCompatibility->text(), QStringLiteral("256 bit-AES"));
@@ -349,7 +374,8 @@ void TSettingsDialogTest::okStoresTheFifthLevelAndShowsItInTheStatusBar()
 
 void TSettingsDialogTest::okInEntryModeChangesOneEntry()
 {
-    TGuiRig rig({{SETTING_OWNER_PASSWORD, "True"}, {SETTING_OWNER_PASSWORD_VALUE, "default owner"}});
+    TGuiRig rig(
+        {{SETTING_OWNER_PASSWORD, "True"}, {SETTING_OWNER_PASSWORD_VALUE, "default owner"}});
     rig.AddEntries({"a|A", "only user|", "c|C"});
     rig.Main().ListView1->selectRow(1);
     WhileOpen(rig, true, [](TForm5& dialog) {

@@ -11,14 +11,16 @@
 // detection does not need.
 inline std::string SignedFixtureBytes(
     std::string_view fieldEntries = "/FT /Sig /T (Signature1) /V 5 0 R",
-    std::string_view signatureEntries = "/Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
-                                        "/ByteRange [0 10 20 30] /Contents <3082>") {
-  TPdfFixture pdf;
-  pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>")
-      .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-      .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>")
-      .Object(4, "<< /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /F 132 " + std::string(fieldEntries) +
-                     " >>")
-      .Object(5, "<< " + std::string(signatureEntries) + " >>");
-  return pdf.Table("/Root 1 0 R").Bytes();
+    std::string_view signatureEntries =
+        "/Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached "
+        "/ByteRange [0 10 20 30] /Contents <3082>")
+{
+    TPdfFixture pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>")
+        .Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+        .Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>")
+        .Object(4, "<< /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /F 132 " +
+                       std::string(fieldEntries) + " >>")
+        .Object(5, "<< " + std::string(signatureEntries) + " >>");
+    return pdf.Table("/Root 1 0 R").Bytes();
 }

@@ -1,7 +1,7 @@
 #include "engine/document/xref_reader.h"
 
-#include "engine/objects/decode_limit.h"
 #include "deflated.h"
+#include "engine/objects/decode_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,16 @@ namespace {
 using namespace std::string_literals;
 
 // Every event of a reader as one line of text, in the order raised.
-class EventLog {
+class EventLog
+{
 public:
     explicit EventLog(TPDFXRefReader& reader)
     {
-        reader.OnSection = [this](std::int32_t offset) { Lines.push_back("S " + std::to_string(offset)); };
-        reader.OnEntry = [this](std::int32_t number, std::int32_t value, std::int32_t second, char kind) {
+        reader.OnSection = [this](std::int32_t offset) {
+            Lines.push_back("S " + std::to_string(offset));
+        };
+        reader.OnEntry = [this](std::int32_t number, std::int32_t value, std::int32_t second,
+                                char kind) {
             Lines.push_back("E " + std::to_string(number) + " " + std::to_string(value) + " " +
                             std::to_string(second) + " " + std::string(1, kind));
         };
@@ -38,16 +42,22 @@ public:
     std::vector<std::string> Lines;
 };
 
-std::string S(std::int64_t offset) { return "S " + std::to_string(offset); }
+std::string S(std::int64_t offset)
+{
+    return "S " + std::to_string(offset);
+}
 
 std::string E(std::int64_t number, std::int64_t value, std::int64_t second, char kind)
 {
-    return "E " + std::to_string(number) + " " + std::to_string(value) + " " + std::to_string(second) + " " +
-           std::string(1, kind);
+    return "E " + std::to_string(number) + " " + std::to_string(value) + " " +
+           std::to_string(second) + " " + std::string(1, kind);
 }
 
 // Trailer text as written back: "<< /Size 3 >>" for entries "/Size 3".
-std::string T(const std::string& entries) { return "T << " + entries + " >> "; }
+std::string T(const std::string& entries)
+{
+    return "T << " + entries + " >> ";
+}
 
 std::string Entry(int offset, int generation, char kind, const std::string& ending)
 {
@@ -56,7 +66,10 @@ std::string Entry(int offset, int generation, char kind, const std::string& endi
     return line + ending;
 }
 
-std::string Tail(std::size_t startxref) { return "startxref\n" + std::to_string(startxref) + "\n%%EOF\n"; }
+std::string Tail(std::size_t startxref)
+{
+    return "startxref\n" + std::to_string(startxref) + "\n%%EOF\n";
+}
 
 // ----------------------------------------------------------- ReadBytes
 
@@ -64,13 +77,19 @@ TEST(XRefReaderTest, ReadBytesClipsToTheSource)
 {
     const std::string source = "0123456789";
     TPDFXRefReader reader(source);
-    struct Case {
+    struct Case
+    {
         std::int64_t Start;
         std::int64_t Count;
         std::string Expected;
     };
-    for (const Case& c : std::vector<Case>{{2, 3, "234"}, {-5, 3, "012"}, {8, 10, "89"}, {10, 1, ""},
-                                          {40, 5, ""}, {3, 0, ""}, {3, -2, ""}})
+    for (const Case& c : std::vector<Case>{{2, 3, "234"},
+                                           {-5, 3, "012"},
+                                           {8, 10, "89"},
+                                           {10, 1, ""},
+                                           {40, 5, ""},
+                                           {3, 0, ""},
+                                           {3, -2, ""}})
         EXPECT_EQ(reader.ReadBytes(c.Start, c.Count), c.Expected) << c.Start << " " << c.Count;
 }
 
@@ -85,7 +104,8 @@ TEST(XRefReaderTest, LocateStartXRefToleratesTails)
     ASSERT_EQ(straddling.rfind("%%EOF"), straddling.size() - 1026);
     // "startxref" straddling the first window that ends at "%%EOF".
     const std::string farNumber = body + "startxref" + std::string(1016, '\n') + "77\n%%EOF";
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Source;
         std::int32_t Expected;
@@ -97,7 +117,8 @@ TEST(XRefReaderTest, LocateStartXRefToleratesTails)
         {"startxref straddling a window boundary", farNumber, 77},
         {"truncated end marker", body + "startxref\n99\n%%EO", 99},
         {"truncated marker after a full one", body + "startxref\n98\n%%EOF\n%%E", 98},
-        {"comment and blank line before the number", body + "startxref\n% note\n\n  456 % c\n%%EOF", 456},
+        {"comment and blank line before the number", body + "startxref\n% note\n\n  456 % c\n%%EOF",
+         456},
         {"last positive number wins", body + "startxref\n12\n34\n0\n%%EOF", 34},
         {"CR line ends", body + "startxref\r321\r%%EOF\r", 321},
         {"startxref after %%EOF is not used", "startxref\n12\n%%EOF\nstartxref\n34\n", 12},
@@ -123,15 +144,16 @@ TEST(XRefReaderTest, ClassicTableLineEndings)
         TPDFXRefReader reader(source);
         EventLog log(reader);
         EXPECT_TRUE(reader.ReadSection(reader.LocateStartXRef()));
-        const std::vector<std::string> expected = {S(9), E(0, 0, 65535, 'f'), E(1, 17, 0, 'n'), E(2, 81, 2, 'n'),
-                                                   T("/Size 3 /Root 1 0 R")};
+        const std::vector<std::string> expected = {S(9), E(0, 0, 65535, 'f'), E(1, 17, 0, 'n'),
+                                                   E(2, 81, 2, 'n'), T("/Size 3 /Root 1 0 R")};
         EXPECT_EQ(log.Lines, expected) << "line ending of " << ending.size() << " bytes";
     }
 }
 
 TEST(XRefReaderTest, ClassicTableSubsectionsAndOddEntries)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Table;
         bool Ok;
@@ -139,20 +161,32 @@ TEST(XRefReaderTest, ClassicTableSubsectionsAndOddEntries)
     };
     const std::string trailer = "trailer\n<< /Size 5 >>\n";
     const std::vector<Case> cases = {
-        {"two subsections", "xref\n0 1\n" + Entry(0, 65535, 'f', "\r\n") + "3 2\n" + Entry(40, 0, 'n', "\r\n") +
-                                Entry(50, 1, 'n', "\r\n") + trailer,
-         true, {E(0, 0, 65535, 'f'), E(3, 40, 0, 'n'), E(4, 50, 1, 'n'), T("/Size 5")}},
+        {"two subsections",
+         "xref\n0 1\n" + Entry(0, 65535, 'f', "\r\n") + "3 2\n" + Entry(40, 0, 'n', "\r\n") +
+             Entry(50, 1, 'n', "\r\n") + trailer,
+         true,
+         {E(0, 0, 65535, 'f'), E(3, 40, 0, 'n'), E(4, 50, 1, 'n'), T("/Size 5")}},
         {"0 0 header", "xref\n0 0\n" + trailer, true, {T("/Size 5")}},
-        {"0 0 header with blank lines before the trailer", "xref\n0 0\n" + std::string(30, '\n') + trailer, true,
+        {"0 0 header with blank lines before the trailer",
+         "xref\n0 0\n" + std::string(30, '\n') + trailer,
+         true,
          {T("/Size 5")}},
-        {"header with extra spaces", "xref\r\n 1   1 \r\n" + Entry(40, 0, 'n', "\r\n") + trailer, true,
+        {"header with extra spaces",
+         "xref\r\n 1   1 \r\n" + Entry(40, 0, 'n', "\r\n") + trailer,
+         true,
          {E(1, 40, 0, 'n'), T("/Size 5")}},
-        {"other kind byte", "xref\n0 1\n" + Entry(40, 3, 'x', "\r\n") + trailer, true,
+        {"other kind byte",
+         "xref\n0 1\n" + Entry(40, 3, 'x', "\r\n") + trailer,
+         true,
          {E(0, 40, 3, 'x'), T("/Size 5")}},
         {"comment instead of subsections", "xref\n%x\n" + trailer, true, {T("/Size 5")}},
-        {"no trailer", "xref\n0 1\n" + Entry(40, 0, 'n', "\r\n") + "startxref\n9\n", false,
+        {"no trailer",
+         "xref\n0 1\n" + Entry(40, 0, 'n', "\r\n") + "startxref\n9\n",
+         false,
          {E(0, 40, 0, 'n')}},
-        {"trailer without dictionary", "xref\n0 1\n" + Entry(40, 0, 'n', "\r\n") + "trailer\n(x)\n", false,
+        {"trailer without dictionary",
+         "xref\n0 1\n" + Entry(40, 0, 'n', "\r\n") + "trailer\n(x)\n",
+         false,
          {E(0, 40, 0, 'n')}},
         {"trailer that is not a dictionary", "xref\n0 0\ntrailer\n[ << >> ]\n", false, {}},
     };
@@ -172,23 +206,31 @@ TEST(XRefReaderTest, ClassicTableSubsectionsAndOddEntries)
 TEST(XRefReaderTest, SectionOffsetsSomewhatOff)
 {
     const std::string head = "%PDF-1.4\n" + std::string(40, ' ') + "\n";
-    const std::string source = head + "xref\n0 1\n" + Entry(7, 0, 'n', "\r\n") + "trailer\n<< /Size 1 >>\n" +
-                               std::string(40, ' ') + "startxref\n" + std::to_string(head.size()) + "\n%%EOF\n";
+    const std::string source = head + "xref\n0 1\n" + Entry(7, 0, 'n', "\r\n") +
+                               "trailer\n<< /Size 1 >>\n" + std::string(40, ' ') + "startxref\n" +
+                               std::to_string(head.size()) + "\n%%EOF\n";
     const auto x = static_cast<std::int32_t>(head.size());
     const auto startxref = static_cast<std::int32_t>(source.find("startxref"));
-    struct Case {
+    struct Case
+    {
         std::int32_t Offset;
         bool Ok;
     };
-    for (const Case& c : std::vector<Case>{{x, true}, {x + 7, true}, {x + 10, true}, {x - 26, true},
-                                           {x + 11, false}, {x - 27, false}, {startxref + 2, false}}) {
+    for (const Case& c : std::vector<Case>{{x, true},
+                                           {x + 7, true},
+                                           {x + 10, true},
+                                           {x - 26, true},
+                                           {x + 11, false},
+                                           {x - 27, false},
+                                           {startxref + 2, false}}) {
         TPDFXRefReader reader(source);
         EventLog log(reader);
         EXPECT_EQ(reader.ReadSection(c.Offset), c.Ok) << c.Offset - x;
         if (c.Ok)
             EXPECT_EQ(log.Lines.size(), 3u) << c.Offset - x;
         else
-            EXPECT_EQ(log.Lines, (std::vector<std::string>{S(c.Offset), S(-c.Offset)})) << c.Offset - x;
+            EXPECT_EQ(log.Lines, (std::vector<std::string>{S(c.Offset), S(-c.Offset)}))
+                << c.Offset - x;
     }
 }
 
@@ -210,9 +252,13 @@ TEST(XRefReaderTest, HugeSubsectionCountStaysBounded)
 // other sections' offsets as "@name " or "@name+k " (k bytes further on);
 // offsets are written with six digits so that filling them in moves
 // nothing.
-class ChainFile {
+class ChainFile
+{
 public:
-    void Add(const std::string& name, const std::string& text) { Sections.emplace_back(name, text); }
+    void Add(const std::string& name, const std::string& text)
+    {
+        Sections.emplace_back(name, text);
+    }
 
     std::string Build()
     {
@@ -245,8 +291,8 @@ private:
 
 std::string Table(int object, int offset, const std::string& trailerEntries)
 {
-    return "xref\n" + std::to_string(object) + " 1\n" + Entry(offset, 0, 'n', "\r\n") + "trailer\n<< " +
-           trailerEntries + " >>\n";
+    return "xref\n" + std::to_string(object) + " 1\n" + Entry(offset, 0, 'n', "\r\n") +
+           "trailer\n<< " + trailerEntries + " >>\n";
 }
 
 // A cross-reference stream object with the given data and dictionary
@@ -266,9 +312,9 @@ TEST(XRefReaderTest, PrevChainReportsNewestFirst)
     TPDFXRefReader reader(source);
     EventLog log(reader);
     EXPECT_TRUE(reader.ReadSection(file.At("new")));
-    const std::vector<std::string> expected = {S(file.At("new")), E(2, 200, 0, 'n'),
-                                               T("/Size 4 /Prev " + file.Text("old")),
-                                               S(file.At("old")), E(1, 100, 0, 'n'), T("/Size 3")};
+    const std::vector<std::string> expected = {
+        S(file.At("new")), E(2, 200, 0, 'n'), T("/Size 4 /Prev " + file.Text("old")),
+        S(file.At("old")), E(1, 100, 0, 'n'), T("/Size 3")};
     EXPECT_EQ(log.Lines, expected);
 }
 
@@ -283,15 +329,18 @@ TEST(XRefReaderTest, BrokenPrevFailsTheWholeChain)
     EXPECT_FALSE(reader.ReadSection(file.At("new")));
     const std::int32_t mid = file.At("mid");
     const std::int32_t newest = file.At("new");
-    const std::vector<std::string> expected = {S(newest), E(2, 200, 0, 'n'), T("/Size 4 /Prev " + file.Text("mid")),
-                                               S(mid), E(1, 100, 0, 'n'), T("/Size 3 /Prev 999999"),
-                                               S(999999), S(-999999), S(-mid), S(-newest)};
+    const std::vector<std::string> expected = {
+        S(newest), E(2, 200, 0, 'n'), T("/Size 4 /Prev " + file.Text("mid")),
+        S(mid),    E(1, 100, 0, 'n'), T("/Size 3 /Prev 999999"),
+        S(999999), S(-999999),        S(-mid),
+        S(-newest)};
     EXPECT_EQ(log.Lines, expected);
 }
 
 TEST(XRefReaderTest, LoopingChainsStopAsComplete)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string PrevOfB;
         std::string XRefStmOfA;
@@ -312,8 +361,10 @@ TEST(XRefReaderTest, LoopingChainsStopAsComplete)
         EventLog log(reader);
         EXPECT_TRUE(reader.ReadSection(file.At("A"))) << c.Name;
         for (const std::string& entry : {E(1, 100, 0, 'n'), E(2, 200, 0, 'n')})
-            EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), entry), 1) << c.Name << ": " << entry;
-        EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), E(5, 300, 0, 'n')), c.XRefStmOfA.empty() ? 0 : 1)
+            EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), entry), 1)
+                << c.Name << ": " << entry;
+        EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), E(5, 300, 0, 'n')),
+                  c.XRefStmOfA.empty() ? 0 : 1)
             << c.Name;
     }
 }
@@ -322,17 +373,24 @@ TEST(XRefReaderTest, HybridFileReportsTableThenXRefStmThenPrev)
 {
     ChainFile file;
     file.Add("old", Table(1, 100, "/Size 9"));
-    file.Add("stm", XRefStream("/Size 9 /W [1 2 1] /Index [5 2]", "\x02\x00\x07\x00\x02\x00\x07\x01"s));
+    file.Add("stm",
+             XRefStream("/Size 9 /W [1 2 1] /Index [5 2]", "\x02\x00\x07\x00\x02\x00\x07\x01"s));
     file.Add("new", Table(3, 300, "/Size 9 /XRefStm @stm /Prev @old "));
     const std::string source = file.Build();
     TPDFXRefReader reader(source);
     EventLog log(reader);
     EXPECT_TRUE(reader.ReadSection(file.At("new")));
     const std::vector<std::string> expected = {
-        S(file.At("new")), E(3, 300, 0, 'n'), T("/Size 9 /XRefStm " + file.Text("stm") + " /Prev " + file.Text("old")),
-        S(file.At("stm")), E(5, 7, 0, 'c'), E(6, 7, 1, 'c'),
+        S(file.At("new")),
+        E(3, 300, 0, 'n'),
+        T("/Size 9 /XRefStm " + file.Text("stm") + " /Prev " + file.Text("old")),
+        S(file.At("stm")),
+        E(5, 7, 0, 'c'),
+        E(6, 7, 1, 'c'),
         T("/Type /XRef /Length 8 /Size 9 /W [ 1 2 1 ] /Index [ 5 2 ]"),
-        S(file.At("old")), E(1, 100, 0, 'n'), T("/Size 9")};
+        S(file.At("old")),
+        E(1, 100, 0, 'n'),
+        T("/Size 9")};
     EXPECT_EQ(log.Lines, expected);
 }
 
@@ -344,15 +402,16 @@ TEST(XRefReaderTest, FailedXRefStmDoesNotFailTheTable)
     TPDFXRefReader reader(source);
     EventLog log(reader);
     EXPECT_TRUE(reader.ReadSection(file.At("new")));
-    const std::vector<std::string> expected = {S(file.At("new")), E(3, 300, 0, 'n'), T("/Size 9 /XRefStm 999999"),
-                                               S(999999), S(-999999)};
+    const std::vector<std::string> expected = {S(file.At("new")), E(3, 300, 0, 'n'),
+                                               T("/Size 9 /XRefStm 999999"), S(999999), S(-999999)};
     EXPECT_EQ(log.Lines, expected);
 }
 
 TEST(XRefReaderTest, ReachingAFailedChainAgainFails)
 {
     ChainFile file;
-    file.Add("stm", XRefStream("/Size 9 /W [1 2 1] /Index [5 1] /Prev 999999", "\x01\x01\x2C\x00"s));
+    file.Add("stm",
+             XRefStream("/Size 9 /W [1 2 1] /Index [5 1] /Prev 999999", "\x01\x01\x2C\x00"s));
     file.Add("new", Table(3, 300, "/Size 9 /XRefStm @stm /Prev @stm "));
     const std::string source = file.Build();
     TPDFXRefReader reader(source);
@@ -360,9 +419,16 @@ TEST(XRefReaderTest, ReachingAFailedChainAgainFails)
     EXPECT_FALSE(reader.ReadSection(file.At("new")));
     const std::int32_t stm = file.At("stm");
     const std::vector<std::string> expected = {
-        S(file.At("new")), E(3, 300, 0, 'n'), T("/Size 9 /XRefStm " + file.Text("stm") + " /Prev " + file.Text("stm")),
-        S(stm), E(5, 300, 0, 'n'), T("/Type /XRef /Length 4 /Size 9 /W [ 1 2 1 ] /Index [ 5 1 ] /Prev 999999"),
-        S(999999), S(-999999), S(-stm), S(-file.At("new"))};
+        S(file.At("new")),
+        E(3, 300, 0, 'n'),
+        T("/Size 9 /XRefStm " + file.Text("stm") + " /Prev " + file.Text("stm")),
+        S(stm),
+        E(5, 300, 0, 'n'),
+        T("/Type /XRef /Length 4 /Size 9 /W [ 1 2 1 ] /Index [ 5 1 ] /Prev 999999"),
+        S(999999),
+        S(-999999),
+        S(-stm),
+        S(-file.At("new"))};
     EXPECT_EQ(log.Lines, expected);
 }
 
@@ -398,8 +464,8 @@ TEST(XRefReaderTest, CrossReferenceStreamEntries)
                              "\x02\x00\x09\x03"
                              "\x01\x01\x00\x02"
                              "\x07\x12\x34\x56"s;
-    const std::vector<std::string> w121Entries = {E(0, 0, 255, 'f'), E(1, 15, 0, 'n'), E(2, 9, 3, 'c'),
-                                                  E(10, 256, 2, 'n'), E(11, 0, 0, ' ')};
+    const std::vector<std::string> w121Entries = {
+        E(0, 0, 255, 'f'), E(1, 15, 0, 'n'), E(2, 9, 3, 'c'), E(10, 256, 2, 'n'), E(11, 0, 0, ' ')};
     // PNG "Up" rows of 1 + 4 bytes holding the W [1 2 1] rows above.
     std::string pngRows;
     std::string above(4, '\0');
@@ -409,7 +475,8 @@ TEST(XRefReaderTest, CrossReferenceStreamEntries)
             pngRows += static_cast<char>(w121[row * 4 + i] - above[i]);
         above = w121.substr(row * 4, 4);
     }
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Dict;
         std::string Data;
@@ -417,28 +484,42 @@ TEST(XRefReaderTest, CrossReferenceStreamEntries)
     };
     const std::vector<Case> cases = {
         {"W [1 2 1] Index [0 3 10 2]", "/Size 12 /W [1 2 1] /Index [0 3 10 2]", w121, w121Entries},
-        {"flate with PNG predictor", "/Size 12 /W [1 2 1] /Index [0 3 10 2] /Filter /FlateDecode "
-                                     "/DecodeParms << /Predictor 12 /Columns 4 >>",
+        {"flate with PNG predictor",
+         "/Size 12 /W [1 2 1] /Index [0 3 10 2] /Filter /FlateDecode "
+         "/DecodeParms << /Predictor 12 /Columns 4 >>",
          Deflated(pngRows), w121Entries},
-        {"W [0 3 0]: type 1 and generation 0", "/Size 2 /W [0 3 0]", "\x00\x00\x11\x01\x00\x00"s,
+        {"W [0 3 0]: type 1 and generation 0",
+         "/Size 2 /W [0 3 0]",
+         "\x00\x00\x11\x01\x00\x00"s,
          {E(0, 17, 0, 'n'), E(1, 65536, 0, 'n')}},
-        {"no Index: one subsection from 0 to Size", "/Size 2 /W [1 1 1]", "\x01\x05\x00\x01\x06\x00"s,
+        {"no Index: one subsection from 0 to Size",
+         "/Size 2 /W [1 1 1]",
+         "\x01\x05\x00\x01\x06\x00"s,
          {E(0, 5, 0, 'n'), E(1, 6, 0, 'n')}},
-        {"odd Index element ignored", "/Size 9 /W [1 1 1] /Index [4 1 7]", "\x01\x05\x00\x01\x06\x00"s,
+        {"odd Index element ignored",
+         "/Size 9 /W [1 1 1] /Index [4 1 7]",
+         "\x01\x05\x00\x01\x06\x00"s,
          {E(4, 5, 0, 'n')}},
-        {"width 5 keeps the low 32 bits", "/Size 1 /W [1 5 1]", "\x01\x01\x00\x00\x00\x2A\x04"s,
+        {"width 5 keeps the low 32 bits",
+         "/Size 1 /W [1 5 1]",
+         "\x01\x01\x00\x00\x00\x2A\x04"s,
          {E(0, 42, 4, 'n')}},
-        {"width above 8 reads nothing", "/Size 2 /W [1 9 1]", "\x01\x03\x01\x04"s,
+        {"width above 8 reads nothing",
+         "/Size 2 /W [1 9 1]",
+         "\x01\x03\x01\x04"s,
          {E(0, 0, 3, 'n'), E(1, 0, 4, 'n')}},
-        {"entries end with the data", "/Size 9 /W [1 1 1] /Index [0 2000000000]", "\x01\x05\x00\x01\x06"s,
+        {"entries end with the data",
+         "/Size 9 /W [1 1 1] /Index [0 2000000000]",
+         "\x01\x05\x00\x01\x06"s,
          {E(0, 5, 0, 'n'), E(1, 6, 0, 'n')}},
         {"no W: no entries", "/Size 2", "\x01\x05\x00"s, {}},
         {"Length a reference: no entries", "/Size 2 /W [1 1 1] /Length 5 0 R", "\x01\x05\x00"s, {}},
     };
     for (const Case& c : cases) {
         const std::string head = "%PDF-1.5\n";
-        const std::string object = "8 0 obj\n<< /Type /XRef /Length " + std::to_string(c.Data.size()) + " " +
-                                   c.Dict + " >>\nstream\n" + c.Data + "\nendstream\nendobj\n";
+        const std::string object = "8 0 obj\n<< /Type /XRef /Length " +
+                                   std::to_string(c.Data.size()) + " " + c.Dict + " >>\nstream\n" +
+                                   c.Data + "\nendstream\nendobj\n";
         const std::string source = head + object + Tail(head.size());
         TPDFXRefReader reader(source);
         EventLog log(reader);
@@ -454,20 +535,25 @@ TEST(XRefReaderTest, CrossReferenceStreamEntries)
 
 TEST(XRefReaderTest, CrossReferenceStreamFailuresAndPrev)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Object;
         bool Ok;
     };
     const std::vector<Case> cases = {
-        {"not an XRef dictionary", "8 0 obj\n<< /Type /ObjStm /Size 1 >>\nstream\n\nendstream\n", false},
+        {"not an XRef dictionary", "8 0 obj\n<< /Type /ObjStm /Size 1 >>\nstream\n\nendstream\n",
+         false},
         {"no Size", "8 0 obj\n<< /Type /XRef /W [1 1 1] >>\nstream\n\nendstream\n", false},
         {"Size not a number", "8 0 obj\n<< /Type /XRef /Size (1) >>\nstream\n\nendstream\n", false},
         {"not a dictionary", "8 0 obj\n[ /Type /XRef ]\nendobj\n", false},
-        {"Prev 0 is not followed", "8 0 obj\n<< /Type /XRef /Size 1 /Prev 0 >>\nstream\n\nendstream\n", true},
-        {"Prev nowhere fails", "8 0 obj\n<< /Type /XRef /Size 1 /Prev 99999 >>\nstream\n\nendstream\n", false},
-        {"no line end after stream: no entries", "8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 >>\n"
-                                                 "stream\x01\x05\x00\nendstream\n"s,
+        {"Prev 0 is not followed",
+         "8 0 obj\n<< /Type /XRef /Size 1 /Prev 0 >>\nstream\n\nendstream\n", true},
+        {"Prev nowhere fails",
+         "8 0 obj\n<< /Type /XRef /Size 1 /Prev 99999 >>\nstream\n\nendstream\n", false},
+        {"no line end after stream: no entries",
+         "8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 >>\n"
+         "stream\x01\x05\x00\nendstream\n"s,
          true},
     };
     for (const Case& c : cases) {
@@ -484,8 +570,9 @@ TEST(XRefReaderTest, CrossReferenceStreamFailuresAndPrev)
 TEST(XRefReaderTest, StreamDataStartAfterKeyword)
 {
     for (const std::string& gap : {"\r\n"s, "\n"s, "\r"s, " \t\r\n"s, "\0\n"s}) {
-        const std::string source = "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 >>\nstream" +
-                                   gap + "\x01\x05\x00"s + "\nendstream\n";
+        const std::string source =
+            "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 >>\nstream" + gap +
+            "\x01\x05\x00"s + "\nendstream\n";
         TPDFXRefReader reader(source);
         EventLog log(reader);
         EXPECT_TRUE(reader.ReadSection(9));
@@ -500,9 +587,9 @@ TEST(XRefReaderTest, WindowGrowsForLargeStreamDictionaries)
     // Index whose window runs to the end of the file.
     const std::string padding = "/Pad (" + std::string(30000, 'p') + ") ";
     for (const std::string& index : {"/Index [3 1]"s, ""s}) {
-        const std::string source = "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 4 /W [1 1 1] /Length 3 " + padding +
-                                   index + " >>\nstream\n\x01\x05\x00\nendstream\nendobj\n"s +
-                                   std::string(50000, '%');
+        const std::string source =
+            "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 4 /W [1 1 1] /Length 3 " + padding + index +
+            " >>\nstream\n\x01\x05\x00\nendstream\nendobj\n"s + std::string(50000, '%');
         TPDFXRefReader reader(source);
         EventLog log(reader);
         EXPECT_TRUE(reader.ReadSection(9));
@@ -513,9 +600,10 @@ TEST(XRefReaderTest, WindowGrowsForLargeStreamDictionaries)
 
 TEST(XRefReaderTest, DecodingErrorsPassThrough)
 {
-    const std::string source = "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 /Filter /FlateDecode "
-                               "/DecodeParms << /Predictor 2 /Columns 0 >> >>\nstream\n" +
-                               Deflated("\x01\x05\x00"s) + "\nendstream\n";
+    const std::string source =
+        "%PDF-1.5\n8 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Length 3 /Filter /FlateDecode "
+        "/DecodeParms << /Predictor 2 /Columns 0 >> >>\nstream\n" +
+        Deflated("\x01\x05\x00"s) + "\nendstream\n";
     const std::string fixed = [&] {
         std::string out = source;
         const std::string packed = Deflated("\x01\x05\x00"s);
@@ -526,4 +614,4 @@ TEST(XRefReaderTest, DecodingErrorsPassThrough)
     EXPECT_THROW(reader.ReadSection(9), EPDFDecodeError);
 }
 
-}  // namespace
+} // namespace

@@ -23,7 +23,8 @@ std::string Compress(const std::string& data)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(data.data()),
                         static_cast<uLong>(data.size()), 9),
               Z_OK);
     out.resize(size);
@@ -40,7 +41,8 @@ std::string RandomBytes(std::size_t count, unsigned seed)
 }
 
 // Sets the decoded-size limit for one test and restores the default.
-class ScopedDecodeLimit {
+class ScopedDecodeLimit
+{
 public:
     explicit ScopedDecodeLimit(std::size_t limit) { SetDecodedSizeLimit(limit); }
     ~ScopedDecodeLimit() { SetDecodedSizeLimit(DefaultDecodedSizeLimit); }
@@ -50,7 +52,8 @@ public:
 
 TEST(Ascii85DecodeTest, DecodesGroupsAndHandlesEndMarker)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Input;
         std::string Expected;
@@ -77,7 +80,8 @@ TEST(Ascii85DecodeTest, DecodesGroupsAndHandlesEndMarker)
 
 TEST(AsciiHexDecodeTest, DecodesPairsAndTolerance)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Input;
         std::string Expected;
@@ -99,7 +103,8 @@ TEST(AsciiHexDecodeTest, DecodesPairsAndTolerance)
 
 // Two parts deflated with a full flush between them, so the second part's
 // first block starts at a known byte.
-struct TwoPartStream {
+struct TwoPartStream
+{
     std::string First;
     std::string Second;
     std::string Packed;
@@ -134,7 +139,7 @@ TEST(FlateInflateTest, ValidDamagedAndTruncatedStreams)
     const TwoPartStream stream = DeflateInTwoParts();
     const std::string content = stream.First + stream.Second;
     std::string damaged = stream.Packed;
-    damaged[stream.SecondStart] = static_cast<char>(0xFF);  // reserved block type
+    damaged[stream.SecondStart] = static_cast<char>(0xFF); // reserved block type
 
     EXPECT_TRUE(FlateInflate(stream.Packed) == content);
     EXPECT_TRUE(FlateInflate(stream.Packed + "garbage after the stream") == content);
@@ -215,7 +220,8 @@ std::string Bytes(std::initializer_list<int> values)
 
 TEST(UndoPredictorTest, PngRowTypesAndTiff)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         TPDFDecodeParams Params;
         std::string Input;
@@ -225,25 +231,38 @@ TEST(UndoPredictorTest, PngRowTypesAndTiff)
     const std::vector<Case> cases = {
         {"none", png3, Bytes({0, 10, 20, 30, 0, 1, 2, 3}), Bytes({10, 20, 30, 1, 2, 3})},
         {"sub wraps modulo 256", {12, 1, 8, 2, 1}, Bytes({1, 200, 100}), Bytes({200, 44})},
-        {"up, first row against zeros", png3, Bytes({2, 10, 20, 30, 2, 5, 5, 5}), Bytes({10, 20, 30, 15, 25, 35})},
+        {"up, first row against zeros", png3, Bytes({2, 10, 20, 30, 2, 5, 5, 5}),
+         Bytes({10, 20, 30, 15, 25, 35})},
         {"average", png3, Bytes({0, 10, 20, 30, 3, 5, 5, 5}), Bytes({10, 20, 30, 10, 20, 30})},
-        {"paeth picks above", png3, Bytes({0, 10, 20, 30, 4, 5, 5, 5}), Bytes({10, 20, 30, 15, 25, 35})},
+        {"paeth picks above", png3, Bytes({0, 10, 20, 30, 4, 5, 5, 5}),
+         Bytes({10, 20, 30, 15, 25, 35})},
         {"paeth picks left", png3, Bytes({0, 0, 0, 0, 4, 7, 1, 1}), Bytes({0, 0, 0, 7, 8, 9})},
-        {"paeth picks upper left", {12, 1, 8, 2, 1}, Bytes({0, 15, 20, 4, 251, 1}), Bytes({15, 20, 10, 16})},
+        {"paeth picks upper left",
+         {12, 1, 8, 2, 1},
+         Bytes({0, 15, 20, 4, 251, 1}),
+         Bytes({15, 20, 10, 16})},
         {"unknown row type unchanged", png3, Bytes({9, 1, 2, 3}), Bytes({1, 2, 3})},
         {"trailing partial row dropped", png3, Bytes({0, 1, 2, 3, 0, 4}), Bytes({1, 2, 3})},
-        {"two rows of type Up (xref stream)", {12, 1, 8, 4, 1}, Bytes({2, 1, 0, 16, 0, 2, 0, 1, 0, 1}),
+        {"two rows of type Up (xref stream)",
+         {12, 1, 8, 4, 1},
+         Bytes({2, 1, 0, 16, 0, 2, 0, 1, 0, 1}),
          Bytes({1, 0, 16, 0, 1, 1, 16, 1})},
         {"tiff on bytes", {2, 1, 8, 3, 1}, Bytes({1, 1, 1, 5, 5, 5}), Bytes({1, 2, 3, 5, 10, 15})},
         {"predictor 3 to 9 is none", {5, 1, 8, 3, 1}, Bytes({1, 1, 1}), Bytes({1, 1, 1})},
-        {"bpp 3 for 8-bit RGB", {12, 3, 8, 2, 1}, Bytes({1, 1, 2, 3, 10, 10, 10}), Bytes({1, 2, 3, 11, 12, 13})},
+        {"bpp 3 for 8-bit RGB",
+         {12, 3, 8, 2, 1},
+         Bytes({1, 1, 2, 3, 10, 10, 10}),
+         Bytes({1, 2, 3, 11, 12, 13})},
         {"bpp 2 for 4-bit RGB", {12, 3, 4, 2, 1}, Bytes({1, 1, 2, 10}), Bytes({1, 2, 11})},
         {"bpp 1 for 1-bit gray", {12, 1, 1, 16, 1}, Bytes({1, 1, 2}), Bytes({1, 3})},
         {"zero columns with png rows give nothing", {12, 1, 8, 0, 1}, Bytes({2, 1, 2}), ""},
         {"negative columns give nothing", {2, 1, 8, -4, 1}, Bytes({1, 2, 3}), ""},
         {"negative columns with png rows give nothing", {12, 1, 8, -4, 1}, Bytes({1, 2, 3}), ""},
         {"columns beyond the data give nothing", {12, 1, 8, 2000000000, 1}, Bytes({1, 2, 3}), ""},
-        {"huge product does not overflow", {12, 2000000000, 2000000000, 2000000000, 1}, Bytes({1, 2, 3}), ""},
+        {"huge product does not overflow",
+         {12, 2000000000, 2000000000, 2000000000, 1},
+         Bytes({1, 2, 3}),
+         ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UndoPredictor(c.Input, c.Params), c.Expected) << c.Name;
@@ -251,16 +270,19 @@ TEST(UndoPredictorTest, PngRowTypesAndTiff)
 
 TEST(UndoPredictorTest, ZeroStrideRaises)
 {
-    for (const TPDFDecodeParams params : {TPDFDecodeParams{2, 1, 8, 0, 1}, TPDFDecodeParams{2, 0, 8, 3, 1},
-                                          TPDFDecodeParams{9, 1, 0, 3, 1}, TPDFDecodeParams{12, 1, 8, -1, 1}})
-        EXPECT_THROW(UndoPredictor("abc", params), EPDFDecodeError) << params.Predictor << " " << params.Columns;
+    for (const TPDFDecodeParams params :
+         {TPDFDecodeParams{2, 1, 8, 0, 1}, TPDFDecodeParams{2, 0, 8, 3, 1},
+          TPDFDecodeParams{9, 1, 0, 3, 1}, TPDFDecodeParams{12, 1, 8, -1, 1}})
+        EXPECT_THROW(UndoPredictor("abc", params), EPDFDecodeError)
+            << params.Predictor << " " << params.Columns;
 }
 
 // -------------------------------------------------------------------- LZW
 
 // Writes LZW codes most significant bit first, with the code width the
 // decoder will be using when it reads each code.
-class LzwCodeWriter {
+class LzwCodeWriter
+{
 public:
     explicit LzwCodeWriter(bool earlyChange) : EarlyChange(earlyChange) {}
 
@@ -382,7 +404,8 @@ TEST(LzwDecodeTest, RoundTripsAcrossCodeWidthsAndClearCodes)
         TPDFDecodeParams params;
         params.EarlyChange = early ? 1 : 0;
         for (const std::string& data : {std::string("abababababababab"), text, binary})
-            EXPECT_EQ(LzwDecode(LzwEncode(data, early), params), data) << early << " " << data.size();
+            EXPECT_EQ(LzwDecode(LzwEncode(data, early), params), data)
+                << early << " " << data.size();
     }
 }
 
@@ -393,7 +416,7 @@ TEST(LzwDecodeTest, EndsWithoutEndOfDataCode)
     for (const char c : std::string("abcdefg"))
         writer.Code(c);
     const std::string codes = writer.FinishWithoutEndCode();
-    ASSERT_EQ(codes.size(), 9u);  // eight 9-bit codes end on a byte boundary
+    ASSERT_EQ(codes.size(), 9u); // eight 9-bit codes end on a byte boundary
     EXPECT_EQ(LzwDecode(codes, {}), "abcdefg");
 }
 
@@ -402,7 +425,7 @@ TEST(LzwDecodeTest, MalformedCodesStayInTheTable)
     LzwCodeWriter writer(true);
     writer.Clear();
     writer.Code('a');
-    writer.Code(400);  // far above the next free code
+    writer.Code(400); // far above the next free code
     writer.Code(258);
     writer.Code(511);
     // a; 400 undefined: a+a; 258 = aa (entry 259 = empty entry 400 + a);
@@ -417,7 +440,7 @@ TEST(LzwDecodeTest, FullTableTakesNoMoreEntries)
     writer.Code('a');
     while (writer.Entries() < 4095)
         writer.Code('a');
-    writer.Code('a');  // fills entry 4095 with "aa"
+    writer.Code('a'); // fills entry 4095 with "aa"
     const int repeats = 3000;
     for (int i = 0; i < repeats; ++i)
         writer.Code(4095);
@@ -436,7 +459,7 @@ TEST(LzwDecodeTest, TiffPredictorAndItsParameters)
     params.Colors = 3;
     params.Columns = 1;
     EXPECT_EQ(LzwDecode(codes, params), Bytes({1, 1, 1, 2, 2, 2, 7}));
-    params.Predictor = 12;  // PNG predictors are not applied to LZW data
+    params.Predictor = 12; // PNG predictors are not applied to LZW data
     EXPECT_EQ(LzwDecode(codes, params), Bytes({1, 1, 1, 2, 2, 2, 7}));
     params.Predictor = 2;
     params.Columns = -1;
@@ -460,7 +483,8 @@ TEST(DecodeLimitTest, EveryDecoderStopsAtTheLimit)
 
 // ------------------------------------------------------------ DecodedData
 
-class DecodedDataTest : public ::testing::Test {
+class DecodedDataTest : public ::testing::Test
+{
 protected:
     // A stream whose dictionary is the given text and whose data are data.
     TPDFStream* MakeStream(std::string_view dictText, const std::string& data)
@@ -493,7 +517,8 @@ TEST_F(DecodedDataTest, FilterChainsAndParameters)
     const std::string rowsDecoded = Bytes({1, 2, 3, 4, 5, 2, 3, 4, 5, 6});
     const std::string rows4 = Bytes({2, 1, 0, 16, 0, 2, 0, 1, 0, 1});
     const std::string rows4Decoded = Bytes({1, 0, 16, 0, 1, 1, 16, 1});
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Dict;
         std::string Data;
@@ -503,29 +528,36 @@ TEST_F(DecodedDataTest, FilterChainsAndParameters)
         {"no filter", "<< /Length 3 >>", "abc", "abc"},
         {"flate with garbage after", "<< /Filter /FlateDecode >>", Compress(text) + "junk", text},
         {"abbreviated names", "<< /Filter [/A85 /Fl] >>", "", ""},
-        {"hex then flate with PNG rows", "<< /Filter [/ASCIIHexDecode /FlateDecode] "
-                                         "/DecodeParms [null << /Predictor 12 /Columns 5 >>] >>",
+        {"hex then flate with PNG rows",
+         "<< /Filter [/ASCIIHexDecode /FlateDecode] "
+         "/DecodeParms [null << /Predictor 12 /Columns 5 >>] >>",
          HexOf(Compress(rows)), rowsDecoded},
-        {"DP used without DecodeParms", "<< /Filter /FlateDecode /DP << /Predictor 12 /Columns 4 >> >>",
+        {"DP used without DecodeParms",
+         "<< /Filter /FlateDecode /DP << /Predictor 12 /Columns 4 >> >>", Compress(rows4),
+         rows4Decoded},
+        {"DecodeParms wins over DP",
+         "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> "
+         "/DP << /Predictor 12 /Columns 9 >> >>",
          Compress(rows4), rows4Decoded},
-        {"DecodeParms wins over DP", "<< /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >> "
-                                     "/DP << /Predictor 12 /Columns 9 >> >>",
-         Compress(rows4), rows4Decoded},
-        {"predictor 1 means none", "<< /Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 4 >> >>",
-         Compress(rows4), rows4},
-        {"non-numeric parameters keep defaults", "<< /Filter /FlateDecode /DecodeParms << /Predictor /Twelve >> >>",
-         Compress(rows4), rows4},
+        {"predictor 1 means none",
+         "<< /Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 4 >> >>", Compress(rows4),
+         rows4},
+        {"non-numeric parameters keep defaults",
+         "<< /Filter /FlateDecode /DecodeParms << /Predictor /Twelve >> >>", Compress(rows4),
+         rows4},
         {"image filter passes data", "<< /Filter /DCTDecode >>", "\xFF\xD8jpeg", "\xFF\xD8jpeg"},
-        {"flate then image filter", "<< /Filter [/FlateDecode /DCTDecode] >>", Compress(text), text},
+        {"flate then image filter", "<< /Filter [/FlateDecode /DCTDecode] >>", Compress(text),
+         text},
         {"names are case-sensitive", "<< /Filter /flatedecode >>", "raw", "raw"},
-        {"array elements that are not names are skipped", "<< /Filter [5 /ASCIIHexDecode (x)] >>", "414243",
-         "ABC"},
+        {"array elements that are not names are skipped", "<< /Filter [5 /ASCIIHexDecode (x)] >>",
+         "414243", "ABC"},
         {"filter value of another type", "<< /Filter 5 >>", "414243", "414243"},
         {"ascii85", "<< /Filter /ASCII85Decode >>", "87cURDZ~>", "Hello"},
         {"lzw", "<< /Filter /LZWDecode >>", LzwEncode(text, true), text},
         {"lzw without early change", "<< /Filter /LZWDecode /DecodeParms << /EarlyChange 0 >> >>",
          LzwEncode(text, false), text},
-        {"damaged flate flows on empty", "<< /Filter [/FlateDecode /ASCIIHexDecode] >>", "not zlib", ""},
+        {"damaged flate flows on empty", "<< /Filter [/FlateDecode /ASCIIHexDecode] >>", "not zlib",
+         ""},
     };
     for (const Case& c : cases) {
         TPDFStream* stream = MakeStream(c.Dict, c.Data);
@@ -537,22 +569,24 @@ TEST_F(DecodedDataTest, FilterChainsAndParameters)
 TEST_F(DecodedDataTest, ReferencesToFilterAndParametersAreResolved)
 {
     auto* filter = Store.NewName("FlateDecode");
-    auto* params = PDFCast<TPDFDictionary>(Store.ParseObject("<< /Predictor 12 /Columns 4 >>").Object);
+    auto* params =
+        PDFCast<TPDFDictionary>(Store.ParseObject("<< /Predictor 12 /Columns 4 >>").Object);
     Store.ReferenceResolver = [&](TPDFIndRef*, std::int32_t number, std::int32_t) -> TPDFObject* {
         return number == 7 ? static_cast<TPDFObject*>(filter) : number == 8 ? params : nullptr;
     };
     const std::string rows4 = Bytes({2, 1, 0, 16, 0, 2, 0, 1, 0, 1});
     TPDFStream* stream = MakeStream("<< /Filter 7 0 R /DecodeParms 8 0 R >>", Compress(rows4));
     EXPECT_EQ(stream->DecodedData(), Bytes({1, 0, 16, 0, 1, 1, 16, 1}));
-    TPDFStream* dangling = MakeStream("<< /Filter /FlateDecode /DecodeParms 9 0 R /DP << /Predictor 12 /Columns 4 >> >>",
-                                      Compress(rows4));
+    TPDFStream* dangling = MakeStream(
+        "<< /Filter /FlateDecode /DecodeParms 9 0 R /DP << /Predictor 12 /Columns 4 >> >>",
+        Compress(rows4));
     EXPECT_EQ(dangling->DecodedData(), Bytes({1, 0, 16, 0, 1, 1, 16, 1}));
 }
 
 TEST_F(DecodedDataTest, ErrorsReachTheCaller)
 {
-    TPDFStream* zeroColumns =
-        MakeStream("<< /Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 0 >> >>", Compress("abc"));
+    TPDFStream* zeroColumns = MakeStream(
+        "<< /Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 0 >> >>", Compress("abc"));
     EXPECT_THROW(zeroColumns->DecodedData(), EPDFDecodeError);
 
     ScopedDecodeLimit limit(4 << 20);
@@ -562,4 +596,4 @@ TEST_F(DecodedDataTest, ErrorsReachTheCaller)
     EXPECT_THROW(nested->DecodedData(), EPDFDecodeError);
 }
 
-}  // namespace
+} // namespace

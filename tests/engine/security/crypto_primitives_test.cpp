@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/security/crypto_error.h"
-#include "engine/security/random_source.h"
 #include "engine/security/hex_bytes.h"
+#include "engine/security/random_source.h"
 
 namespace {
 
@@ -18,10 +18,12 @@ std::string EveryPrimitive()
     const std::string iv(16, 'i');
     const std::string block(16, 'b');
     try {
-        return ToHex(Md5Bytes(block)) + ToHex(Sha256Bytes(block)) + ToHex(Sha384Bytes(block))
-             + ToHex(Sha512Bytes(block)) + ToHex(Rc4Bytes(key, block)) + ToHex(AesCbcEncryptRaw(key, iv, block))
-             + ToHex(AesCbcEncryptRaw(key + key.substr(0, 8), iv, block))
-             + ToHex(AesCbcEncryptRaw(key + key, iv, block)) + std::to_string(SystemRandomBytes(16).size());
+        return ToHex(Md5Bytes(block)) + ToHex(Sha256Bytes(block)) + ToHex(Sha384Bytes(block)) +
+               ToHex(Sha512Bytes(block)) + ToHex(Rc4Bytes(key, block)) +
+               ToHex(AesCbcEncryptRaw(key, iv, block)) +
+               ToHex(AesCbcEncryptRaw(key + key.substr(0, 8), iv, block)) +
+               ToHex(AesCbcEncryptRaw(key + key, iv, block)) +
+               std::to_string(SystemRandomBytes(16).size());
     } catch (const ECryptoError& error) {
         return error.what();
     }
@@ -44,7 +46,8 @@ TEST(CryptoPrimitives, FirstUseFromSeveralThreadsAtOnce)
         EXPECT_EQ(result, expected);
 }
 
-struct DigestCase {
+struct DigestCase
+{
     std::string (*Function)(const std::string&);
     std::string Message;
     std::string Expected;
@@ -54,8 +57,9 @@ struct DigestCase {
 TEST(CryptoPrimitives, DigestsMatchPublishedVectors)
 {
     const std::string twoBlock256 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
-    const std::string twoBlock512 = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
-                                    "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+    const std::string twoBlock512 =
+        "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+        "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
     const DigestCase cases[] = {
         {Md5Bytes, "", "d41d8cd98f00b204e9800998ecf8427e"},
         {Md5Bytes, "a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -64,14 +68,18 @@ TEST(CryptoPrimitives, DigestsMatchPublishedVectors)
         {Md5Bytes, "abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
         {Md5Bytes, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
          "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {Md5Bytes, "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+        {Md5Bytes,
+         "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
         {Sha256Bytes, "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        {Sha256Bytes, twoBlock256, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {Sha256Bytes, twoBlock256,
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         {Sha384Bytes, "abc",
-         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+         "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca13"
+         "4c825a7"},
         {Sha384Bytes, twoBlock512,
-         "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746039"},
+         "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa9"
+         "1746039"},
         {Sha512Bytes, "abc",
          "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
          "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
@@ -87,7 +95,8 @@ TEST(CryptoPrimitives, DigestsMatchPublishedVectors)
 // legacy provider makes Rc4Bytes throw, which fails this test loudly.
 TEST(CryptoPrimitives, Rc4MatchesRfc6229Keystreams)
 {
-    struct Case {
+    struct Case
+    {
         std::string Key;
         std::size_t Offset;
         std::string Expected;
@@ -107,7 +116,8 @@ TEST(CryptoPrimitives, Rc4MatchesRfc6229Keystreams)
         std::string keystream;
         ASSERT_NO_THROW(keystream = Rc4Bytes(FromHex(c.Key), std::string(c.Offset + 16, '\0')))
             << "RC4 unavailable: is OpenSSL's legacy provider (ossl-modules/legacy.so) installed?";
-        EXPECT_EQ(ToHex(keystream.substr(c.Offset)), c.Expected) << "key " << c.Key << " offset " << c.Offset;
+        EXPECT_EQ(ToHex(keystream.substr(c.Offset)), c.Expected)
+            << "key " << c.Key << " offset " << c.Offset;
     }
 }
 
@@ -121,9 +131,11 @@ TEST(CryptoPrimitives, Rc4RefusesAnEmptyKeyAndPassesEmptyData)
 TEST(CryptoPrimitives, AesCbcMatchesSp800_38a)
 {
     const std::string iv = FromHex("000102030405060708090a0b0c0d0e0f");
-    const std::string plain = FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-                                      "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-    struct Case {
+    const std::string plain =
+        FromHex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    struct Case
+    {
         std::string Key;
         std::string Cipher;
     };
@@ -140,7 +152,8 @@ TEST(CryptoPrimitives, AesCbcMatchesSp800_38a)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToHex(AesCbcEncryptRaw(FromHex(c.Key), iv, plain)), c.Cipher) << "key " << c.Key;
-        EXPECT_EQ(AesCbcDecryptRaw(FromHex(c.Key), iv, FromHex(c.Cipher)), plain) << "key " << c.Key;
+        EXPECT_EQ(AesCbcDecryptRaw(FromHex(c.Key), iv, FromHex(c.Cipher)), plain)
+            << "key " << c.Key;
     }
 }
 
@@ -166,7 +179,8 @@ TEST(CryptoPrimitives, AesStringFramingPadsAndRoundTrips)
         const std::size_t padding = 16 - length % 16;
         ASSERT_EQ(sealed.size(), 16 + length + padding) << "length " << length;
         const std::string raw = AesCbcDecryptRaw(key, sealed.substr(0, 16), sealed.substr(16));
-        EXPECT_EQ(raw, data + std::string(padding, static_cast<char>(padding))) << "length " << length;
+        EXPECT_EQ(raw, data + std::string(padding, static_cast<char>(padding)))
+            << "length " << length;
         EXPECT_EQ(AesDecryptString(key, sealed), data) << "length " << length;
     }
     const std::string key256(32, '\x42');
@@ -181,7 +195,8 @@ TEST(CryptoPrimitives, AesStringWithBadPaddingDecryptsToNothing)
     auto sealWithLastBlock = [&](const std::string& lastBlock) {
         return iv + AesCbcEncryptRaw(key, iv, std::string(16, 'a') + lastBlock);
     };
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::string Value;
     };

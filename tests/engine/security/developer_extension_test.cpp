@@ -22,7 +22,8 @@ std::string ExtensionsAfterDeclaring(const std::string& header, const std::strin
 
 TEST(DeveloperExtension, Aes256ExtensionJoinsOrKeepsTheCatalogsExtensions)
 {
-    const struct {
+    const struct
+    {
         const char* Name;
         const char* Header;
         const char* Before;
@@ -34,13 +35,16 @@ TEST(DeveloperExtension, Aes256ExtensionJoinsOrKeepsTheCatalogsExtensions)
         {"higher ADBE level kept", "1.7", "<</ADBE<</BaseVersion/1.7/ExtensionLevel 11>>>>",
          "<</ADBE<</BaseVersion/1.7/ExtensionLevel 11>>>>"},
         {"other developers kept", "1.7", "<</XYZW<</BaseVersion/1.7/ExtensionLevel 2>>>>",
-         "<</XYZW<</BaseVersion/1.7/ExtensionLevel 2>>/ADBE<</BaseVersion/1.7/ExtensionLevel 8>>>>"},
+         "<</XYZW<</BaseVersion/1.7/ExtensionLevel 2>>/ADBE<</BaseVersion/1.7/ExtensionLevel "
+         "8>>>>"},
         {"PDF 2.0 has it built in", "2.0", "", "(none)"},
     };
     for (const auto& c : cases) {
         TPDFDocument written;
         const std::string after =
-            c.After == std::string("(none)") ? c.After : written.ObjectStore.ParseObject(c.After).Object->WriteText();
+            c.After == std::string("(none)")
+                ? c.After
+                : written.ObjectStore.ParseObject(c.After).Object->WriteText();
         EXPECT_EQ(ExtensionsAfterDeclaring(c.Header, c.Before), after) << c.Name;
     }
 }

@@ -13,7 +13,8 @@ namespace {
 
 TEST(ObjectEncryption, ObjectKeysPerMethod)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::uint8_t CryptMethod;
         std::uint8_t SecurityMode;
@@ -39,7 +40,8 @@ TEST(ObjectEncryption, ObjectKeysPerMethod)
         EXPECT_NE(GetObjectKey(document, 1, 1), key);
         EXPECT_NE(GetObjectKey(document, 1 + (1 << 24), 0), GetObjectKey(document, 2, 0));
         EXPECT_EQ(GetObjectKey(document, 9, 0), "");
-        EXPECT_EQ(GetObjectKey(document, 9, 3), "") << "only the number identifies the encryption dictionary";
+        EXPECT_EQ(GetObjectKey(document, 9, 3), "")
+            << "only the number identifies the encryption dictionary";
     }
     // The "sAlT" suffix of AES-128 changes the key of the same base.
     TPDFDocument rc4, aes;
@@ -63,7 +65,8 @@ TEST(ObjectEncryption, Aes256UsesTheFileKeyForEveryObject)
 // string, and the kinds of object that must stay untouched.
 TPDFObject* MixedValue(TPDFStructure& store)
 {
-    const char* text = "<</S (abc) /H <00ff> /E () /A [(x) /Name 7 1 R <</Inner (deep)>> null true 2.5]>>";
+    const char* text =
+        "<</S (abc) /H <00ff> /E () /A [(x) /Name 7 1 R <</Inner (deep)>> null true 2.5]>>";
     auto* dict = store.ParseObject(text).Object->As<TPDFDictionary>();
     TPDFStream* stream = store.NewStream("stream bytes of some length");
     stream->StreamDict()->SetValue("Caption", store.NewString("image caption", FormLiteral));
@@ -73,7 +76,8 @@ TPDFObject* MixedValue(TPDFStructure& store)
 
 TEST(ObjectEncryption, EveryStringAndStreamIsTransformedAndRestored)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         std::uint8_t CryptMethod;
         std::size_t KeyLength;
@@ -105,10 +109,12 @@ TEST(ObjectEncryption, EveryStringAndStreamIsTransformedAndRestored)
         EXPECT_EQ(e->StringBytes().size(), aes ? 32u : 0u) << "an empty string";
         EXPECT_NE(PDFCast<TPDFString>(array->ElementAt(0))->StringBytes(), "x");
         EXPECT_NE(PDFCast<TPDFString>(inner->GetValue("Inner", false))->StringBytes(), "deep");
-        EXPECT_NE(PDFCast<TPDFString>(stream->StreamDict()->GetValue("Caption", false))->StringBytes(),
-                  "image caption");
+        EXPECT_NE(
+            PDFCast<TPDFString>(stream->StreamDict()->GetValue("Caption", false))->StringBytes(),
+            "image caption");
         EXPECT_NE(stream->StreamData(), "stream bytes of some length");
-        EXPECT_EQ(stream->StreamDict()->GetInteger("Length", -1), static_cast<int>(stream->StreamData().size()));
+        EXPECT_EQ(stream->StreamDict()->GetInteger("Length", -1),
+                  static_cast<int>(stream->StreamData().size()));
         EXPECT_EQ(array->ElementAt(1)->WriteText(), "/Name");
         EXPECT_EQ(array->ElementAt(2)->WriteText(), "7 1 R");
 
@@ -145,7 +151,8 @@ TEST(ObjectEncryption, AesValueWithBadPaddingDecryptsToEmpty)
     TPDFDocument document;
     document.CryptMethod = 1;
     document.UserAuthenticated = true;
-    TPDFString* stored = document.ObjectStore.NewString("a string stored without encryption", FormLiteral);
+    TPDFString* stored =
+        document.ObjectStore.NewString("a string stored without encryption", FormLiteral);
     DecryptObjectValue(document, std::string(16, 'k'), stored);
     EXPECT_EQ(stored->StringBytes(), "");
 }
@@ -173,16 +180,19 @@ TEST(ObjectEncryption, PlainLifeCycleWhileWriting)
         EXPECT_FALSE(slot.Plain);
         const std::string encrypted = content->StreamData();
         EXPECT_NE(encrypted, SmallDocumentText);
-        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(encrypted.size()));
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
+                  static_cast<int>(encrypted.size()));
         EncryptForWriting(slot);
         EXPECT_EQ(content->StreamData(), encrypted) << "an encrypted slot is not encrypted again";
 
         DecryptOnAccess(slot);
         EXPECT_TRUE(slot.Plain);
         EXPECT_EQ(content->StreamData(), SmallDocumentText);
-        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(content->StreamData().size()));
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
+                  static_cast<int>(content->StreamData().size()));
         DecryptOnAccess(slot);
-        EXPECT_EQ(content->StreamData(), SmallDocumentText) << "a plain slot is not decrypted again";
+        EXPECT_EQ(content->StreamData(), SmallDocumentText)
+            << "a plain slot is not decrypted again";
 
         TPDFIndObj& encryptSlot = *document.FindObject(document.EncryptObjectNumber);
         const std::string dictionaryText = encryptSlot.Object->WriteText();
@@ -211,15 +221,18 @@ TEST(ObjectEncryption, KeptPlainBytesComeBackWithoutDecrypting)
         EncryptForWriting(slot, plain);
         EXPECT_FALSE(slot.Plain);
         EXPECT_EQ(decrypt(numbers.Content, content->StreamData()), SmallDocumentText);
-        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(content->StreamData().size()));
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
+                  static_cast<int>(content->StreamData().size()));
         RestorePlain(slot, plain);
         EXPECT_TRUE(slot.Plain);
         EXPECT_TRUE(plain.Saved.empty());
         EXPECT_EQ(content->StreamData(), SmallDocumentText);
-        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(content->StreamData().size()));
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
+                  static_cast<int>(content->StreamData().size()));
 
         TPDFIndObj& info = *document.FindObject(numbers.Info);
-        const auto* title = PDFCast<TPDFString>(document.InfoDictionary()->GetValue("Title", false));
+        const auto* title =
+            PDFCast<TPDFString>(document.InfoDictionary()->GetValue("Title", false));
         EncryptForWriting(info, plain);
         EXPECT_EQ(decrypt(numbers.Info, title->StringBytes()), SmallDocumentTitle);
         RestorePlain(info, plain);
@@ -264,7 +277,8 @@ TEST(ObjectEncryption, StreamDataEncryptedAsideStaysPlainInMemory)
         EXPECT_EQ(plain.Stream, content);
         EXPECT_EQ(content->StreamData(), SmallDocumentText);
         EXPECT_EQ(decrypt(numbers.Content, plain.StreamData), SmallDocumentText);
-        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(plain.StreamData.size()));
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
+                  static_cast<int>(plain.StreamData.size()));
         EXPECT_EQ(decrypt(numbers.Content, note->StringBytes()), "aside");
 
         RestorePlain(slot, plain);
@@ -273,11 +287,13 @@ TEST(ObjectEncryption, StreamDataEncryptedAsideStaysPlainInMemory)
         EXPECT_EQ(content->StreamData(), SmallDocumentText);
         EXPECT_EQ(note->StringBytes(), "aside");
         EXPECT_NE(PDFCast<TPDFNumeric>(content->StreamDict()->GetValue("Length", false)), nullptr);
-        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0), static_cast<int>(std::strlen(SmallDocumentText)));
+        EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
+                  static_cast<int>(std::strlen(SmallDocumentText)));
 
         // An object that is no stream is encrypted as EncryptForWriting does.
         TPDFIndObj& info = *document.FindObject(numbers.Info);
-        const auto* title = PDFCast<TPDFString>(document.InfoDictionary()->GetValue("Title", false));
+        const auto* title =
+            PDFCast<TPDFString>(document.InfoDictionary()->GetValue("Title", false));
         EncryptForWritingDataAside(info, plain);
         EXPECT_EQ(plain.Stream, nullptr);
         EXPECT_EQ(decrypt(numbers.Info, title->StringBytes()), SmallDocumentTitle);

@@ -19,9 +19,10 @@ std::string CryptFilterDict(const std::string& method, const std::string& extra 
 
 TEST(Opening, ReadSecurityRecognisesSupportedHandlers)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
-        std::string Entries;  // inside << >>, after /Filter/Standard
+        std::string Entries; // inside << >>, after /Filter/Standard
         int Protection;
         std::int32_t KeyLength;
         std::uint8_t CryptMethod;
@@ -36,10 +37,12 @@ TEST(Opening, ReadSecurityRecognisesSupportedHandlers)
         {"AES-128 without Length", "/V 4/R 4" + CryptFilterDict("AESV2"), 1, 128, 1, true},
         {"RC4 crypt filter", "/V 4/R 4" + CryptFilterDict("V2", "/Length 16"), 1, 128, 0, true},
         {"RC4 crypt filter without Length", "/V 4/R 4" + CryptFilterDict("V2"), 1, 40, 0, true},
-        {"clear metadata", "/V 4/R 4/EncryptMetadata false" + CryptFilterDict("AESV2"), 1, 128, 1, false},
+        {"clear metadata", "/V 4/R 4/EncryptMetadata false" + CryptFilterDict("AESV2"), 1, 128, 1,
+         false},
         {"AES-256 R5", "/V 5/R 5" + CryptFilterDict("AESV3", "/Length 32"), 1, 256, 2, true},
         {"AES-256 R6", "/V 5/R 6" + CryptFilterDict("AESV3", "/Length 32"), 1, 256, 2, true},
-        {"identity strings", "/V 4/R 4/StrF/Identity/StmF/StdCF/CF<</StdCF<</CFM/AESV2>>>>", 2, 0, 0, true},
+        {"identity strings", "/V 4/R 4/StrF/Identity/StmF/StdCF/CF<</StdCF<</CFM/AESV2>>>>", 2, 0,
+         0, true},
         {"no crypt filters", "/V 4/R 4/StrF/StdCF/StmF/StdCF", 2, 0, 0, true},
         {"AESV2 at version 5", "/V 5/R 6" + CryptFilterDict("AESV2"), 2, 0, 0, true},
         {"AESV3 at version 4", "/V 4/R 4" + CryptFilterDict("AESV3"), 2, 0, 0, true},
@@ -50,7 +53,8 @@ TEST(Opening, ReadSecurityRecognisesSupportedHandlers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TPDFDocument document;
-        const std::string text = "<</Filter/Standard" + c.Entries + "/O" + Hex32 + "/U" + Hex32 + "/P -1340>>";
+        const std::string text =
+            "<</Filter/Standard" + c.Entries + "/O" + Hex32 + "/U" + Hex32 + "/P -1340>>";
         document.Trailer->SetValue("Encrypt", document.ObjectStore.ParseObject(text).Object);
         EXPECT_EQ(IsProtected(document), c.Protection);
         EXPECT_EQ(document.KeyLength, c.KeyLength);
@@ -63,9 +67,10 @@ TEST(Opening, ReadSecurityRecognisesSupportedHandlers)
 
 TEST(Opening, ReadSecurityOfOtherEncryptEntries)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
-        std::string Encrypt;  // empty: no entry
+        std::string Encrypt; // empty: no entry
         int Protection;
         std::int32_t P;
     };
@@ -79,19 +84,22 @@ TEST(Opening, ReadSecurityOfOtherEncryptEntries)
         SCOPED_TRACE(c.Name);
         TPDFDocument document;
         if (!c.Encrypt.empty())
-            document.Trailer->SetValue("Encrypt", document.ObjectStore.ParseObject(c.Encrypt).Object);
+            document.Trailer->SetValue("Encrypt",
+                                       document.ObjectStore.ParseObject(c.Encrypt).Object);
         EXPECT_EQ(IsProtected(document), c.Protection);
         EXPECT_EQ(document.PValue, c.P);
         Authenticate(document, std::string());
-        EXPECT_EQ(document.UserAuthenticated, c.Protection == 0) << "only an unencrypted file opens";
+        EXPECT_EQ(document.UserAuthenticated, c.Protection == 0)
+            << "only an unencrypted file opens";
     }
 }
 
 TEST(Opening, AesV3ReadsTheExtraValuesAndTheReferenceNumber)
 {
     TPDFDocument document;
-    const std::string text = "<</Filter/Standard/V 5/R 6" + CryptFilterDict("AESV3") + "/O" + Hex48 + "/U" + Hex48 +
-                             "/OE" + Hex32 + "/UE" + Hex32 + "/Perms<0102030405060708090a0b0c0d0e0f10>/P -4>>";
+    const std::string text = "<</Filter/Standard/V 5/R 6" + CryptFilterDict("AESV3") + "/O" +
+                             Hex48 + "/U" + Hex48 + "/OE" + Hex32 + "/UE" + Hex32 +
+                             "/Perms<0102030405060708090a0b0c0d0e0f10>/P -4>>";
     TPDFIndRef* reference = document.AddIndirect(document.ObjectStore.ParseObject(text).Object);
     document.Trailer->SetValue("Encrypt", reference);
     ASSERT_EQ(IsProtected(document), 1);
@@ -135,7 +143,8 @@ TEST(Opening, UnprotectedDocumentOpensOnlyWithoutPassword)
 TEST(Opening, Rc4KeyLengthFromTheDictionary)
 {
     TPDFDocument source;
-    source.Trailer->SetValue("ID", source.ObjectStore.ParseObject("[<00112233445566778899aabbccddeeff><00>]").Object);
+    source.Trailer->SetValue(
+        "ID", source.ObjectStore.ParseObject("[<00112233445566778899aabbccddeeff><00>]").Object);
     source.OwnerPassword = "owner";
     source.UserPassword = "user";
     source.PValue = -3904;
@@ -147,8 +156,10 @@ TEST(Opening, Rc4KeyLengthFromTheDictionary)
 
     TPDFDocument document;
     TPDFStructure& store = document.ObjectStore;
-    document.Trailer->SetValue("ID", store.ParseObject("[<00112233445566778899aabbccddeeff><00>]").Object);
-    TPDFDictionary* encrypt = store.ParseObject("<</Filter/Standard/V 2/R 3/Length 56/P -3904>>").Object->As<TPDFDictionary>();
+    document.Trailer->SetValue(
+        "ID", store.ParseObject("[<00112233445566778899aabbccddeeff><00>]").Object);
+    TPDFDictionary* encrypt = store.ParseObject("<</Filter/Standard/V 2/R 3/Length 56/P -3904>>")
+                                  .Object->As<TPDFDictionary>();
     encrypt->SetValue("O", store.NewString(source.OValue, FormHex));
     encrypt->SetValue("U", store.NewString(source.UValue, FormHex));
     document.Trailer->SetValue("Encrypt", document.AddIndirect(encrypt));

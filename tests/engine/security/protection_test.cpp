@@ -22,30 +22,39 @@ std::string StringValue(const TPDFDictionary* dict, std::string_view key)
 
 TEST(Protection, PermissionValueFollowsGroupsAndLevel)
 {
-    struct Case {
+    struct Case
+    {
         int Level;
         std::uint8_t GroupA, GroupB;
         std::int32_t Expected;
     };
     const Case cases[] = {
-        {0, 0, 0, -64},    {1, 0, 0, -3904}, {2, 0, 0, -3904}, {3, 0, 0, -3904},
-        {0, 15, 15, -4},   {1, 15, 15, -4},  {2, 15, 15, -4},  {3, 15, 15, -4},
-        {0, 15, 0, -4},    // RC4 40-bit cannot withhold the group-B permissions
-        {1, 1, 8, -1852},  // print and high-quality print only: FFFFF8C4
+        {0, 0, 0, -64},
+        {1, 0, 0, -3904},
+        {2, 0, 0, -3904},
+        {3, 0, 0, -3904},
+        {0, 15, 15, -4},
+        {1, 15, 15, -4},
+        {2, 15, 15, -4},
+        {3, 15, 15, -4},
+        {0, 15, 0, -4},               // RC4 40-bit cannot withhold the group-B permissions
+        {1, 1, 8, -1852},             // print and high-quality print only: FFFFF8C4
         {2, 2 | 8, 1 | 2 | 4, -2064}, // copy, comment, forms, accessibility, assemble: FFFFF7F0
     };
     for (const Case& c : cases) {
         TPDFDocument document;
         SetSecurity(document, "o", "u", c.Level, c.GroupA, c.GroupB);
-        EXPECT_EQ(document.PValue, c.Expected) << "level " << c.Level << " A " << int(c.GroupA) << " B "
-                                               << int(c.GroupB);
-        EXPECT_EQ(EncryptionDictionary(document)->GetValue("P", false)->WriteText(), std::to_string(c.Expected));
+        EXPECT_EQ(document.PValue, c.Expected)
+            << "level " << c.Level << " A " << int(c.GroupA) << " B " << int(c.GroupB);
+        EXPECT_EQ(EncryptionDictionary(document)->GetValue("P", false)->WriteText(),
+                  std::to_string(c.Expected));
     }
 }
 
 TEST(Protection, EncryptionDictionaryLayoutPerLevel)
 {
-    struct Case {
+    struct Case
+    {
         int Level;
         std::vector<std::string> Keys;
         int V, R, Length;
@@ -55,11 +64,27 @@ TEST(Protection, EncryptionDictionaryLayoutPerLevel)
     const Case cases[] = {
         {0, {"Filter", "V", "R", "O", "U", "P"}, 1, 2, 0, "", 32},
         {1, {"Filter", "V", "R", "Length", "O", "U", "P"}, 2, 3, 128, "", 32},
-        {2, {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "P"}, 4, 4, 128, "AESV2", 32},
-        {3, {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "OE", "UE", "Perms", "P"}, 5, 5, 256,
-         "AESV3", 48},
-        {4, {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "OE", "UE", "Perms", "P"}, 5, 6, 256,
-         "AESV3", 48},
+        {2,
+         {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "P"},
+         4,
+         4,
+         128,
+         "AESV2",
+         32},
+        {3,
+         {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "OE", "UE", "Perms", "P"},
+         5,
+         5,
+         256,
+         "AESV3",
+         48},
+        {4,
+         {"Filter", "V", "R", "Length", "StrF", "StmF", "CF", "O", "U", "OE", "UE", "Perms", "P"},
+         5,
+         6,
+         256,
+         "AESV3",
+         48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.Level));
@@ -95,10 +120,11 @@ TEST(Protection, EncryptionDictionaryLayoutPerLevel)
             ASSERT_NE(filters, nullptr);
             const auto* filter = PDFCast<TPDFDictionary>(filters->GetValue("StdCF", false));
             ASSERT_NE(filter, nullptr);
-            EXPECT_EQ(filter->WriteText(), dict->Store()->ParseObject("<</AuthEvent/DocOpen/Length " +
-                                                                     std::to_string(c.Length / 8) + "/CFM/" +
-                                                                     c.Method + ">>")
-                                               .Object->WriteText());
+            EXPECT_EQ(filter->WriteText(),
+                      dict->Store()
+                          ->ParseObject("<</AuthEvent/DocOpen/Length " +
+                                        std::to_string(c.Length / 8) + "/CFM/" + c.Method + ">>")
+                          .Object->WriteText());
         }
         EXPECT_EQ(IsProtected(document), 1);
         EXPECT_TRUE(document.OwnerAuthenticated);
@@ -114,7 +140,8 @@ TEST(Protection, EachLevelOpensWithBothPasswordsAndRefusesAWrongOne)
         BuildSmallDocument(document);
         SetSecurity(document, "the owner", "the user", level, 5, 3);
         const std::string fileKey = document.FileKey;
-        EXPECT_EQ(fileKey.size(), std::vector<std::size_t>({5, 16, 16, 32, 32})[static_cast<std::size_t>(level)]);
+        EXPECT_EQ(fileKey.size(),
+                  std::vector<std::size_t>({5, 16, 16, 32, 32})[static_cast<std::size_t>(level)]);
 
         auto reopened = ReopenSecurity(document);
         ASSERT_EQ(IsProtected(*reopened), 1);
@@ -130,7 +157,8 @@ TEST(Protection, EachLevelOpensWithBothPasswordsAndRefusesAWrongOne)
 
         for (const std::string wrong : {"", "the User", "the owner "}) {
             Authenticate(*reopened, wrong);
-            EXPECT_FALSE(reopened->UserAuthenticated || reopened->OwnerAuthenticated) << "\"" << wrong << "\"";
+            EXPECT_FALSE(reopened->UserAuthenticated || reopened->OwnerAuthenticated)
+                << "\"" << wrong << "\"";
             EXPECT_EQ(reopened->ObjectKeyBase, "");
         }
     }
@@ -202,7 +230,8 @@ TEST(Protection, DocumentIdIsCreatedWhenMissing)
     TPDFDocument second;
     SetSecurity(first, "o", "u", 1, 0, 0);
     SetSecurity(second, "o", "u", 1, 0, 0);
-    EXPECT_NE(first.FileKey, second.FileKey) << "two documents protected alike must not share a file key";
+    EXPECT_NE(first.FileKey, second.FileKey)
+        << "two documents protected alike must not share a file key";
 }
 
 // An ID read from the input stays, and its first element enters the key.
@@ -210,7 +239,8 @@ TEST(Protection, ExistingIdIsKeptAndKeysTheFile)
 {
     auto protectWithId = [](TPDFDocument& document, const std::string& first) {
         TPDFStructure& store = document.ObjectStore;
-        TPDFArray* ids = store.NewArrayOf({store.NewString(first, FormHex), store.NewString("second", FormHex)});
+        TPDFArray* ids =
+            store.NewArrayOf({store.NewString(first, FormHex), store.NewString("second", FormHex)});
         document.Trailer->SetValue("ID", ids);
         SetSecurity(document, "o", "u", 2, 0, 0);
         EXPECT_EQ(document.Trailer->GetValue("ID", false), ids);
@@ -227,11 +257,13 @@ TEST(Protection, Aes256PermsBlockCarriesThePermissions)
     for (int level : {3, 4}) {
         TPDFDocument document;
         SetSecurity(document, "o", "u", level, 1, 8);
-        const std::string block = AesCbcDecryptRaw(document.FileKey, std::string(16, '\0'), document.PermsValue);
+        const std::string block =
+            AesCbcDecryptRaw(document.FileKey, std::string(16, '\0'), document.PermsValue);
         ASSERT_EQ(block.size(), 16u);
         const auto p = static_cast<std::uint32_t>(document.PValue);
         EXPECT_EQ(ToHex(block.substr(0, 12)),
-                  ToHex(std::string{char(p & 0xFF), char(p >> 8 & 0xFF), char(p >> 16 & 0xFF), char(p >> 24)}) +
+                  ToHex(std::string{char(p & 0xFF), char(p >> 8 & 0xFF), char(p >> 16 & 0xFF),
+                                    char(p >> 24)}) +
                       "ffffffff54616462")
             << "level " << level;
     }
@@ -246,17 +278,21 @@ TEST(Protection, Level4HashesWithRevision6AndLevel3WithOneSha256)
         SCOPED_TRACE("level " + std::to_string(level));
         TPDFDocument document;
         SetSecurity(document, "the owner", "the user", level, 0, 0);
-        const auto hash = [level](const std::string& password, const std::string& salt, const std::string& extra) {
-            return level == 4 ? ComputeR6Hash(password, salt, extra) : Sha256Bytes(password + salt + extra);
+        const auto hash = [level](const std::string& password, const std::string& salt,
+                                  const std::string& extra) {
+            return level == 4 ? ComputeR6Hash(password, salt, extra)
+                              : Sha256Bytes(password + salt + extra);
         };
         const std::string& u = document.UValue;
         const std::string& o = document.OValue;
         const std::string zeroIv(16, '\0');
         EXPECT_EQ(ToHex(u.substr(0, 32)), ToHex(hash("the user", u.substr(32, 8), "")));
         EXPECT_EQ(ToHex(o.substr(0, 32)), ToHex(hash("the owner", o.substr(32, 8), u)));
-        EXPECT_EQ(ToHex(AesCbcDecryptRaw(hash("the user", u.substr(40, 8), ""), zeroIv, document.UEValue)),
+        EXPECT_EQ(ToHex(AesCbcDecryptRaw(hash("the user", u.substr(40, 8), ""), zeroIv,
+                                         document.UEValue)),
                   ToHex(document.FileKey));
-        EXPECT_EQ(ToHex(AesCbcDecryptRaw(hash("the owner", o.substr(40, 8), u), zeroIv, document.OEValue)),
+        EXPECT_EQ(ToHex(AesCbcDecryptRaw(hash("the owner", o.substr(40, 8), u), zeroIv,
+                                         document.OEValue)),
                   ToHex(document.FileKey));
         EXPECT_EQ(document.OEValue.size(), 32u);
         EXPECT_EQ(document.UEValue.size(), 32u);
@@ -269,7 +305,7 @@ TEST(Protection, SameSeedGivesTheSameAes256Values)
         TSeededRandom seeded(seed);
         TPDFDocument document;
         SetSecurity(document, "o", "u", 3, 0, 0);
-        return std::vector<std::string>{document.FileKey, document.UValue, document.UEValue,
+        return std::vector<std::string>{document.FileKey, document.UValue,  document.UEValue,
                                         document.OValue,  document.OEValue, document.PermsValue};
     };
     EXPECT_EQ(protect(7), protect(7));

@@ -12,7 +12,8 @@
 
 namespace {
 
-class QpdfCrossCheck : public testing::Test {
+class QpdfCrossCheck : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -33,10 +34,11 @@ protected:
     }
 
     // qpdf's view of a file opened with password: status, and its output.
-    static TToolResult Qpdf(const std::string& options, const std::string& password, const std::string& path)
+    static TToolResult Qpdf(const std::string& options, const std::string& password,
+                            const std::string& path)
     {
-        return RunTool("qpdf " + options + " --password=" + ShellQuote(password) + " " + ShellQuote(path) +
-                       " 2>&1");
+        return RunTool("qpdf " + options + " --password=" + ShellQuote(password) + " " +
+                       ShellQuote(path) + " 2>&1");
     }
 
     static std::string ReportedKey(const std::string& output)
@@ -55,7 +57,8 @@ protected:
     std::vector<std::string> Scratch;
 };
 
-struct TQpdfCase {
+struct TQpdfCase
+{
     std::string Options;
     std::int32_t Revision;
     std::string User;
@@ -64,7 +67,8 @@ struct TQpdfCase {
 
 // The encryption dictionary and ID of a file qpdf encrypted, in a fresh
 // document, plus the file key qpdf reports.
-struct TQpdfFile {
+struct TQpdfFile
+{
     std::unique_ptr<TPDFDocument> Document = std::make_unique<TPDFDocument>();
     std::string FileKeyHex;
 };
@@ -83,13 +87,15 @@ TEST_F(QpdfCrossCheck, FilesEncryptedByQpdfOpenWithItsKey)
         {"256 --force-R5", 5, "user pw", "owner pw"},
         {"256 --force-R5 --print=none", 5, "", "owner pw"},
         {"256", 6, "user pw", "owner pw"},
-        {"256 --cleartext-metadata --modify=form", 6, "a much longer user password of many words", "owner pw"},
+        {"256 --cleartext-metadata --modify=form", 6, "a much longer user password of many words",
+         "owner pw"},
     };
     for (const TQpdfCase& c : cases) {
         SCOPED_TRACE(c.Options);
         const std::string path = NewScratchFile();
-        const TToolResult made = RunTool("qpdf --allow-weak-crypto --empty --encrypt " + ShellQuote(c.User) + " " +
-                                         ShellQuote(c.Owner) + " " + c.Options + " -- " + ShellQuote(path) + " 2>&1");
+        const TToolResult made =
+            RunTool("qpdf --allow-weak-crypto --empty --encrypt " + ShellQuote(c.User) + " " +
+                    ShellQuote(c.Owner) + " " + c.Options + " -- " + ShellQuote(path) + " 2>&1");
         ASSERT_EQ(made.Status, 0) << made.Output;
 
         TQpdfFile file;
@@ -106,7 +112,8 @@ TEST_F(QpdfCrossCheck, FilesEncryptedByQpdfOpenWithItsKey)
         ASSERT_TRUE(encrypt->Is(TPDFKind::Dictionary)) << encryptText;
         document.Trailer->SetValue("ID", trailer->GetValue("ID", false));
         document.Trailer->SetValue("Encrypt", document.AddIndirect(encrypt));
-        const std::string key = ReportedKey(Qpdf("--show-encryption --show-encryption-key", c.Owner, path).Output);
+        const std::string key =
+            ReportedKey(Qpdf("--show-encryption --show-encryption-key", c.Owner, path).Output);
 
         ASSERT_EQ(IsProtected(document), 1) << encryptText;
         EXPECT_EQ(document.Revision, c.Revision);
@@ -126,21 +133,26 @@ TEST_F(QpdfCrossCheck, FilesEncryptedByQpdfOpenWithItsKey)
 TEST_F(QpdfCrossCheck, TypedPasswordsMatchQpdfsBytes)
 {
     const std::u16string user = u"gr\u00FC\u00DFe \u20AC";
-    const std::string userUtf8 = "gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC";
+    const std::string userUtf8 = "gr\xC3\xBC\xC3\x9F"
+                                 "e \xE2\x82\xAC";
     for (const std::string options : {"128 --use-aes=y", "256"}) {
         SCOPED_TRACE(options);
         const std::string path = NewScratchFile();
-        const TToolResult made = RunTool("qpdf --empty --encrypt " + ShellQuote(userUtf8) + " owner " + options +
-                                         " -- " + ShellQuote(path) + " 2>&1");
+        const TToolResult made = RunTool("qpdf --empty --encrypt " + ShellQuote(userUtf8) +
+                                         " owner " + options + " -- " + ShellQuote(path) + " 2>&1");
         ASSERT_EQ(made.Status, 0) << made.Output;
         TPDFDocument document;
         TPDFStructure& store = document.ObjectStore;
-        auto* trailer = PDFCast<TPDFDictionary>(store.ParseObject(Qpdf("--show-object=trailer", "owner", path).Output).Object);
+        auto* trailer = PDFCast<TPDFDictionary>(
+            store.ParseObject(Qpdf("--show-object=trailer", "owner", path).Output).Object);
         ASSERT_NE(trailer, nullptr);
         const auto* encryptRef = PDFCast<TPDFIndRef>(trailer->GetValue("Encrypt", false));
         ASSERT_NE(encryptRef, nullptr);
         TPDFObject* encrypt =
-            store.ParseObject(Qpdf("--show-object=" + std::to_string(encryptRef->RefNumber()), "owner", path).Output)
+            store
+                .ParseObject(
+                    Qpdf("--show-object=" + std::to_string(encryptRef->RefNumber()), "owner", path)
+                        .Output)
                 .Object;
         document.Trailer->SetValue("ID", trailer->GetValue("ID", false));
         document.Trailer->SetValue("Encrypt", document.AddIndirect(encrypt));
@@ -149,7 +161,8 @@ TEST_F(QpdfCrossCheck, TypedPasswordsMatchQpdfsBytes)
     }
 }
 
-struct TLockCase {
+struct TLockCase
+{
     const char* Name;
     int Level;
     std::string Owner;
@@ -167,7 +180,8 @@ TEST_F(QpdfCrossCheck, FilesProtectedHereOpenAndDecryptInQpdf)
         {"AES-128 without user password", 2, "owner pw", ""},
         {"AES-256 revision 5 without owner password", 3, "", "user pw"},
         {"AES-256 revision 6 without user password", 4, "owner pw", ""},
-        {"AES-256 revision 6 with UTF-8 passwords", 4, "\xD0\xB2\xD0\xBB\xD0\xB0\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD1\x86",
+        {"AES-256 revision 6 with UTF-8 passwords", 4,
+         "\xD0\xB2\xD0\xBB\xD0\xB0\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB5\xD1\x86",
          "\xE5\xAF\x86\xE7\xA0\x81 \xE2\x82\xAC"},
     };
     for (const TLockCase& c : cases) {
@@ -186,22 +200,28 @@ TEST_F(QpdfCrossCheck, FilesProtectedHereOpenAndDecryptInQpdf)
         EXPECT_EQ(asOwner.Status, 0) << asOwner.Output;
         const std::string revision = "R = " + std::to_string(document.Revision);
         EXPECT_NE(asOwner.Output.find(revision), std::string::npos) << asOwner.Output;
-        EXPECT_NE(asOwner.Output.find("Supplied password is owner password"), std::string::npos) << asOwner.Output;
+        EXPECT_NE(asOwner.Output.find("Supplied password is owner password"), std::string::npos)
+            << asOwner.Output;
         EXPECT_EQ(ReportedKey(asOwner.Output), ToHex(document.FileKey));
         if (!c.Owner.empty()) {
-            const TToolResult asUser = Qpdf("--show-encryption --show-encryption-key", c.User, path);
+            const TToolResult asUser =
+                Qpdf("--show-encryption --show-encryption-key", c.User, path);
             EXPECT_EQ(asUser.Status, 0) << asUser.Output;
-            EXPECT_EQ(asUser.Output.find("Supplied password is owner password"), std::string::npos) << asUser.Output;
+            EXPECT_EQ(asUser.Output.find("Supplied password is owner password"), std::string::npos)
+                << asUser.Output;
             EXPECT_EQ(ReportedKey(asUser.Output), ToHex(document.FileKey));
         }
         if (!c.User.empty()) {
-            EXPECT_EQ(Qpdf("--check", "", path).Status, 2) << "the empty password must not open the file";
+            EXPECT_EQ(Qpdf("--check", "", path).Status, 2)
+                << "the empty password must not open the file";
         }
 
-        const TToolResult info = Qpdf("--show-object=" + std::to_string(numbers.Info), c.User, path);
+        const TToolResult info =
+            Qpdf("--show-object=" + std::to_string(numbers.Info), c.User, path);
         EXPECT_NE(info.Output.find(SmallDocumentTitle), std::string::npos) << info.Output;
         const TToolResult content =
-            Qpdf("--show-object=" + std::to_string(numbers.Content) + " --filtered-stream-data", c.User, path);
+            Qpdf("--show-object=" + std::to_string(numbers.Content) + " --filtered-stream-data",
+                 c.User, path);
         EXPECT_EQ(content.Output, SmallDocumentText);
         const TToolResult check = Qpdf("--check", c.User, path);
         EXPECT_EQ(check.Status, 0) << check.Output;
@@ -226,7 +246,8 @@ TEST_F(QpdfCrossCheck, Rc4FileWithKeyLength56)
     document.Revision = 3;
     ComputeStandardKeys(document);
     TPDFStructure& store = document.ObjectStore;
-    auto* encrypt = store.ParseObject("<</Filter/Standard/V 2/R 3/Length 56/P -4>>").Object->As<TPDFDictionary>();
+    auto* encrypt = store.ParseObject("<</Filter/Standard/V 2/R 3/Length 56/P -4>>")
+                        .Object->As<TPDFDictionary>();
     encrypt->SetValue("O", store.NewString(document.OValue, FormHex));
     encrypt->SetValue("U", store.NewString(document.UValue, FormHex));
     document.Trailer->SetValue("Encrypt", document.AddIndirect(encrypt));
@@ -241,7 +262,8 @@ TEST_F(QpdfCrossCheck, Rc4FileWithKeyLength56)
     const TToolResult shown = Qpdf("--show-encryption --show-encryption-key", "user", path);
     EXPECT_EQ(ReportedKey(shown.Output), ToHex(document.FileKey)) << shown.Output;
     const TToolResult content =
-        Qpdf("--show-object=" + std::to_string(numbers.Content) + " --filtered-stream-data", "user", path);
+        Qpdf("--show-object=" + std::to_string(numbers.Content) + " --filtered-stream-data", "user",
+             path);
     EXPECT_EQ(content.Output, SmallDocumentText);
 }
 

@@ -8,7 +8,8 @@
 namespace {
 
 // Installs a source for one test and puts the previous one back.
-class RandomSourceTest : public testing::Test {
+class RandomSourceTest : public testing::Test
+{
 protected:
     void Use(DErezaZOZRandomSource* source) { Previous = SetRandomSource(source); }
     void TearDown() override { SetRandomSource(Previous); }
@@ -21,11 +22,11 @@ TEST_F(RandomSourceTest, LcgFollowsItsRecurrence)
 {
     // state := state * 134775813 + 1; the result is the high half of state * range.
     DErezaZOZLcgRandom lcg(0);
-    EXPECT_EQ(lcg.NextRandom(0xFFFFFFFF), 0u);           // state 1
-    EXPECT_EQ(lcg.NextRandom(0xFFFFFFFF), 0x08088405u);  // state 134775814, times 2^32 - 1
-    EXPECT_EQ(lcg.NextRandom(256), 0xDCu);               // state 0xDC6DAC1F
+    EXPECT_EQ(lcg.NextRandom(0xFFFFFFFF), 0u);          // state 1
+    EXPECT_EQ(lcg.NextRandom(0xFFFFFFFF), 0x08088405u); // state 134775814, times 2^32 - 1
+    EXPECT_EQ(lcg.NextRandom(256), 0xDCu);              // state 0xDC6DAC1F
     DErezaZOZLcgRandom wrap(0xFFFFFFFF);
-    EXPECT_EQ(wrap.NextRandom(16), 15u);                 // state 0xF7F77BFC
+    EXPECT_EQ(wrap.NextRandom(16), 15u); // state 0xF7F77BFC
 }
 
 TEST_F(RandomSourceTest, LcgKeepsTheClassicValueRanges)

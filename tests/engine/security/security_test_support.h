@@ -16,9 +16,13 @@
 
 // Runs the seeded test generator for the lifetime of the object, so that
 // every IV, salt and key drawn meanwhile is repeatable.
-class TSeededRandom {
+class TSeededRandom
+{
 public:
-    explicit TSeededRandom(std::uint32_t seed) : Generator(seed), Previous(SetRandomSource(&Generator)) {}
+    explicit TSeededRandom(std::uint32_t seed)
+        : Generator(seed), Previous(SetRandomSource(&Generator))
+    {
+    }
     ~TSeededRandom() { SetRandomSource(Previous); }
     TSeededRandom(const TSeededRandom&) = delete;
     TSeededRandom& operator=(const TSeededRandom&) = delete;
@@ -29,12 +33,14 @@ private:
 };
 
 // Object numbers of the small document below.
-struct TSmallDocument {
+struct TSmallDocument
+{
     std::int32_t Content = 0;
     std::int32_t Info = 0;
 };
 
-inline constexpr const char* SmallDocumentText = "BT /F1 12 Tf 20 100 Td (Hello locked world) Tj ET";
+inline constexpr const char* SmallDocumentText =
+    "BT /F1 12 Tf 20 100 Td (Hello locked world) Tj ET";
 inline constexpr const char* SmallDocumentTitle = "A title to hide";
 
 // Catalog, one page with a content stream, and an information dictionary
@@ -79,7 +85,8 @@ inline std::string WriteSmallPdf(TPDFDocument& document)
         if (encrypted)
             EncryptForWriting(*slot);
         offsets[static_cast<std::size_t>(slot->ObjectNumber)] = out.size();
-        out += std::to_string(slot->ObjectNumber) + " " + std::to_string(slot->Generation) + " obj\n";
+        out +=
+            std::to_string(slot->ObjectNumber) + " " + std::to_string(slot->Generation) + " obj\n";
         slot->Object->AppendText(out);
         out += "\nendobj\n";
         if (encrypted)
@@ -92,11 +99,13 @@ inline std::string WriteSmallPdf(TPDFDocument& document)
         std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
         out += offsets[n] != 0 ? line : "0000000000 65535 f \n";
     }
-    out += "trailer\n" + document.Trailer->WriteText() + "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += "trailer\n" + document.Trailer->WriteText() + "\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
     return out;
 }
 
-struct TToolResult {
+struct TToolResult
+{
     int Status = -1;
     std::string Output;
 };
@@ -134,7 +143,8 @@ inline bool QpdfAvailable()
 // A file path under the build folder, unique to this test binary run.
 inline std::string ScratchPath(const std::string& name)
 {
-    return std::string(DAVOVA_BINARY_DIR) + "/security-test-" + std::to_string(getpid()) + "-" + name;
+    return std::string(DAVOVA_BINARY_DIR) + "/security-test-" + std::to_string(getpid()) + "-" +
+           name;
 }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes)
@@ -149,7 +159,8 @@ inline std::unique_ptr<TPDFDocument> ReopenSecurity(TPDFDocument& document)
     auto reopened = std::make_unique<TPDFDocument>();
     TPDFStructure& store = reopened->ObjectStore;
     const TPDFObject* encrypt = document.Trailer->GetValue("Encrypt", true);
-    reopened->Trailer->SetValue("Encrypt", reopened->AddIndirect(store.ParseObject(encrypt->WriteText()).Object));
+    reopened->Trailer->SetValue(
+        "Encrypt", reopened->AddIndirect(store.ParseObject(encrypt->WriteText()).Object));
     if (const TPDFObject* id = document.Trailer->GetValue("ID", true))
         reopened->Trailer->SetValue("ID", store.ParseObject(id->WriteText()).Object);
     return reopened;
