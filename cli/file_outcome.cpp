@@ -15,6 +15,8 @@ const char REASON_LEVEL[] = "encryption level not supported (0 to 4)";
 const char REASON_PERMISSIONS[] = "permission set rejected";
 const char REASON_NOT_PROTECTED[] = "protection could not be applied";
 const char REASON_NOT_WRITTEN[] = "output could not be written";
+const char REASON_STREAM_DATA_LOST[] =
+    "damaged: the data of a stream cannot be found, and locking would lose it";
 const char REASON_SIGNED[] =
     "digitally signed: locking would invalidate its signatures (--allow-signed locks it anyway)";
 
@@ -80,7 +82,8 @@ std::string JobFailureReason(const std::u16string& file, const TLockEntryResult&
     case TLockStep::Protect:
         return ProtectFailureReason(result.ErrorCode);
     case TLockStep::Save:
-        return REASON_NOT_WRITTEN;
+        return result.ErrorCode == PDF_ERROR_STREAM_DATA_LOST ? REASON_STREAM_DATA_LOST
+                                                              : REASON_NOT_WRITTEN;
     case TLockStep::None:
         break;
     }

@@ -248,7 +248,11 @@ int32_t DErezaZOZ::SaveDocumentFile(const std::u16string& fileName)
     SetLastError(PDF_ERROR_NONE);
     TPDFDocument& document = Filled(*FSelected);
     SetInfo(document, "ModDate", BytesToText(PDFDateNow()), false);
-    return WriteToFile(document, fileName) ? 1 : 0;
+    if (WriteToFile(document, fileName))
+        return 1;
+    if (document.UndelimitedStream != 0)
+        SetLastError(PDF_ERROR_STREAM_DATA_LOST);
+    return 0;
 }
 
 bool DErezaZOZ::ApplyProtection(const std::string& ownerPassword, const std::string& userPassword,

@@ -97,7 +97,15 @@ TStreamDataLocation DataUpToLastEndstream(std::string_view text, std::size_t sta
     return {true, static_cast<std::int32_t>(start + 1), static_cast<std::int32_t>(end - start)};
 }
 
-TPDFObject* ParseBody(TPDFDocument& document, std::string_view text)
+// Whether the "stream" keyword is the next token after the dictionary.
+bool StreamKeywordFollows(std::string_view text, std::size_t consumed)
+{
+    while (consumed < text.size() && IsWhitespace(text[consumed]))
+        ++consumed;
+    return text.substr(std::min(consumed, text.size())).starts_with("stream");
+}
+
+TPDFObject* ParseBody(TPDFDocument& document, std::int32_t number, std::string_view text)
 {
     TPDFStructure& store = document.ObjectStore;
     const ParsedObject parsed = store.ParseObject(text);
@@ -108,6 +116,9 @@ TPDFObject* ParseBody(TPDFDocument& document, std::string_view text)
     const TStreamDataLocation location =
         LocateStreamDataAfter(document, text, *dictionary, parsed.Consumed);
     if (!location.Found) {
+        if (document.UndelimitedStream == 0 && StreamKeywordFollows(text, parsed.Consumed)) {
+            document.UndelimitedStream = number;
+        }
         return dictionary;
     }
     // The parsed dictionary becomes the stream's own, so that everything the
@@ -139,7 +150,7 @@ void LoadObject(TPDFIndObj& slot)
     TPDFObject* object = nullptr;
     if (number == slot.ObjectNumber && generation == slot.Generation &&
         ReadKeyword(text) == "obj") {
-        object = ParseBody(document, text);
+        object = ParseBody(document, number, text);
     }
     if (!object) {
         object = document.ObjectStore.NewNull();
@@ -272,9 +283,12 @@ TStreamDataLocation LocateStreamDataAfter(TPDFDocument& document, std::string_vi
         ++end;
     if (at(end) == '\n')
         ++end;
+    // A length too large by a little ends inside or past "endstream", but
+    // still inside the object's text.
     const std::size_t endstream = text.find("endstream", static_cast<std::size_t>(end));
-    if (endstream == std::string_view::npos) {
-        return {};
+    const std::int64_t declaredEnd = static_cast<std::int64_t>(start) + length;
+    if (endstream == std::string_view::npos || static_cast<std::int64_t>(endstream) < declaredEnd) {
+        return DataUpToLastEndstream(text, start);
     }
     // Data that stop short of "endstream" are stretched to reach it.
     const std::int64_t stretch = static_cast<std::int64_t>(endstream) - end;

@@ -92,6 +92,9 @@ public:
     // loader; a document built in memory needs none, since every one of its
     // slots is loaded and plain from the start.
     std::function<void(TPDFIndObj&)> ObjectFetcher;
+    // The first object whose text says "stream" but whose data could not be
+    // found (0 for none): written out, its content would be lost.
+    std::int32_t UndelimitedStream = 0;
 
     // Security state read from an "Encrypt" dictionary.
     bool Encrypted = false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -285,6 +286,28 @@ void AppendGeneral(std::string& out, double x)
 
 } // namespace
 
+std::optional<double> ExactDecimalValue(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view body = text.substr(negative ? 1 : 0);
+    const std::size_t point = body.find('.');
+    if (point == std::string_view::npos || point > MaxExactWholeDigits ||
+        body.find('-') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    // A bare point reads as zero, as the point completed by a zero would.
+    if (body == ".") {
+        return negative ? -0.0 : 0.0;
+    }
+    double value = 0;
+    const std::from_chars_result r =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
 std::int32_t TextToIntDef(std::string_view s, std::int32_t def)
 {
     return ReadSigned<std::int32_t>(s, def);
@@ -309,6 +332,9 @@ double ParseDecimal(std::string_view s)
     const std::size_t point = t.find('.');
     if (point == std::string_view::npos) {
         return static_cast<double>(TextToInt64Def(t, 0));
+    }
+    if (const std::optional<double> exact = ExactDecimalValue(t)) {
+        return *exact;
     }
     const std::string_view fraction = t.substr(point + 1, 9);
     long double scale = 1;
@@ -350,6 +376,18 @@ void AppendPdfNumber(std::string& out, int decimals, double x)
     RoundDigits(d, d.Point + decimals);
     StripTrailingZeros(d);
     AppendFixed(out, x < 0, d);
+}
+
+void AppendShortestPdfNumber(std::string& out, double x)
+{
+    if (!std::isfinite(x) || std::fabs(x) >= PdfNumberGeneralFormFrom ||
+        static_cast<double>(static_cast<std::int64_t>(x)) == x) {
+        AppendPdfNumber(out, 0, x);
+        return;
+    }
+    // The longest fixed form of a double, a subnormal one, has 1074 decimals.
+    char text[1100];
+    out.append(text, std::to_chars(text, text + sizeof text, x, std::chars_format::fixed).ptr);
 }
 
 std::string FormatPdfNumber(int decimals, double x)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,16 @@ std::int64_t TextToInt64Def(std::string_view s, std::int64_t def);
 // After trimming: only "0123456789.-", at most one point, a minus sign only
 // first. An empty text is decimal.
 bool IsDecimalText(std::string_view s);
-// Value of a decimal text (0 for anything else); fraction digits beyond the
-// ninth are ignored.
+// Value of a decimal text (0 for anything else), the double nearest to it
+// however many fraction digits it has.
 double ParseDecimal(std::string_view s);
+
+// Integer parts up to this many digits are read by ExactDecimalValue.
+constexpr std::size_t MaxExactWholeDigits = 18;
+// The double nearest to text, an optional leading minus sign, digits and one
+// point ("5.", ".5", "-.5" and "." included); nothing for any other text or an
+// integer part longer than MaxExactWholeDigits.
+std::optional<double> ExactDecimalValue(std::string_view text);
 
 // Magnitude from which numbers are written in general format (15
 // significant digits, with an exponent when needed).
@@ -29,6 +37,10 @@ constexpr double PdfNumberGeneralFormFrom = 1e18;
 std::string FormatPdfNumber(int decimals, double x);
 // The same, appended to out.
 void AppendPdfNumber(std::string& out, int decimals, double x);
+// The shortest plain decimal text that reads back as x (a number read from a
+// file keeps its value this way); integers, values from 10^18 on and values
+// that are not finite as FormatPdfNumber writes them.
+void AppendShortestPdfNumber(std::string& out, double x);
 
 // Decimal form of v left-padded with zeros to width; width zeros for v < 0;
 // a longer form unchanged.

@@ -117,33 +117,6 @@ std::int32_t ShortIntegerValue(std::string_view token)
     return negative ? -value : value;
 }
 
-// Integer parts up to this many digits are read by DecimalValue.
-constexpr std::size_t MaxFastWholeDigits = 18;
-
-// ParseDecimal of a token with a point, for the common case of at most 18
-// integer digits: the same arithmetic (integer part plus the first nine
-// fraction digits over their power of ten, in extended precision, negated
-// for a minus sign) on the same exact operands, so the same double, without
-// re-validating a text whose shape the parser has already checked. A bare
-// point reads as "0." or ".0", as the completed token would.
-double DecimalValue(std::string_view token, std::size_t point)
-{
-    const bool negative = token.front() == '-';
-    std::uint64_t whole = 0;
-    for (std::size_t i = negative ? 1 : 0; i < point; ++i)
-        whole = whole * 10 + (token[i] - '0');
-    const std::string_view fraction = token.substr(point + 1, 9);
-    std::uint64_t digits = 0;
-    long double scale = 1;
-    for (char c : fraction) {
-        digits = digits * 10 + (c - '0');
-        scale *= 10;
-    }
-    const long double value =
-        static_cast<long double>(whole) + static_cast<long double>(digits) / scale;
-    return static_cast<double>(negative ? -value : value);
-}
-
 // Value of a numeric token: integers with TextToIntDef when short (or when
 // asked to), otherwise with ParseDecimal, a bare point completed by a zero.
 double TokenValue(std::string_view token, std::size_t point, bool intAlways)
@@ -155,8 +128,10 @@ double TokenValue(std::string_view token, std::size_t point, bool intAlways)
             return TextToIntDef(token, 0);
         return ParseDecimal(token);
     }
-    if (point <= MaxFastWholeDigits)
-        return DecimalValue(token, point);
+    // The common case, without re-validating a text whose shape the parser has
+    // already checked.
+    if (point <= MaxExactWholeDigits)
+        return ExactDecimalValue(token).value_or(0.0);
     std::string completed(token);
     if (completed.back() == '.')
         completed += '0';
@@ -477,7 +452,7 @@ private:
         const TNumericToken first = ReadNumericToken();
         const double firstValue = TokenValue(first.Text, first.Point, false);
         if (first.Point != std::string_view::npos)
-            return store_.NewNumber(firstValue);
+            return store_.NewInputNumber(firstValue);
         const std::size_t afterFirst = pos_;
         SkipBlanks();
         if (pos_ < text_.size() && IsDigit(text_[pos_])) {
@@ -491,7 +466,7 @@ private:
             }
         }
         pos_ = afterFirst;
-        return store_.NewNumber(firstValue);
+        return store_.NewInputNumber(firstValue);
     }
 
     TPDFObject* ParseLiteralString()

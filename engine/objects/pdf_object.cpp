@@ -176,7 +176,11 @@ void TPDFNumeric::AppendTextAt(std::string& out, int) const
         out.append(digits, result.ptr);
         return;
     }
-    AppendPdfNumber(out, Store()->NumberDecimals(), value_);
+    if (fromInput_) {
+        AppendShortestPdfNumber(out, value_);
+    } else {
+        AppendPdfNumber(out, Store()->NumberDecimals(), value_);
+    }
 }
 
 // The new text is noted before it is taken over, so that a failure to note

@@ -165,7 +165,13 @@ class TPDFNumeric final : public TPDFObject
 public:
     static constexpr TPDFKind StaticKind = TPDFKind::Numeric;
     double NumberValue() const { return value_; }
-    void SetNumberValue(double value) { value_ = value; }
+    // A value set here is the engine's own and is written with the store's
+    // decimals.
+    void SetNumberValue(double value)
+    {
+        value_ = value;
+        fromInput_ = false;
+    }
     // The value rounded to the nearest integer, ties to even; values outside
     // the 32-bit range saturate, NaN gives 0.
     std::int32_t IntegerValue() const { return RoundToInteger(value_); }
@@ -174,10 +180,15 @@ public:
     void AppendTextAt(std::string& out, int depth) const override;
 
 private:
-    TPDFNumeric(TPDFStructure* store, double value) : TPDFObject(store, StaticKind), value_(value)
+    TPDFNumeric(TPDFStructure* store, double value, bool fromInput)
+        : TPDFObject(store, StaticKind), fromInput_(fromInput), value_(value)
     {
     }
     friend class TPDFStructure;
+    // Read from a file: written back as the shortest text with the same value,
+    // so that content keeps its geometry however many decimals it was given.
+    // Ahead of the value, so that it fits the base's padding.
+    bool fromInput_;
     double value_;
 };
 

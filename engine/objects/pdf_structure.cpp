@@ -392,7 +392,12 @@ TPDFBoolean* TPDFStructure::NewBoolean(bool value)
 
 TPDFNumeric* TPDFStructure::NewNumber(double value)
 {
-    return Make<TPDFNumeric>(value);
+    return Make<TPDFNumeric>(value, false);
+}
+
+TPDFNumeric* TPDFStructure::NewInputNumber(double value)
+{
+    return Make<TPDFNumeric>(value, true);
 }
 
 TPDFName* TPDFStructure::NewName(std::string_view text)

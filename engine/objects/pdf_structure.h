@@ -91,6 +91,8 @@ public:
     TPDFNull* NewNull();
     TPDFBoolean* NewBoolean(bool value);
     TPDFNumeric* NewNumber(double value);
+    // A number as read from a file, written back with its value kept.
+    TPDFNumeric* NewInputNumber(double value);
     // A name that is not shared.
     TPDFName* NewName(std::string_view text);
     TPDFString* NewString(std::string bytes, TPDFStringForm form);

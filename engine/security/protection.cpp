@@ -1,8 +1,12 @@
 #include "engine/security/protection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "engine/document/pdf_document.h"
 #include "engine/security/crypto_primitives.h"
@@ -33,6 +37,35 @@ TPDFObject* FirstIdElement(TPDFArray* ids)
     if (auto* reference = PDFCast<TPDFIndRef>(first))
         return reference->Resolve();
     return first;
+}
+
+// The trailer is written in clear, and the file key is derived from the ID
+// as written there: an ID held elsewhere would be encrypted on the way out
+// and no longer match its key.
+bool HoldsTwoDirectStrings(const TPDFDocument& document, const TPDFArray* ids)
+{
+    return document.Trailer->GetValue("ID", false) == ids && ids->ElementCount() == 2 &&
+           PDFCast<TPDFString>(ids->ElementAt(0)) != nullptr &&
+           PDFCast<TPDFString>(ids->ElementAt(1)) != nullptr;
+}
+
+// The trailer's ID rebuilt from what its elements refer to; a second
+// element that is no string repeats the first.
+TPDFArray* CopyIdAsDirectStrings(TPDFDocument& document, TPDFArray& ids)
+{
+    TPDFStructure& store = document.ObjectStore;
+    const auto* first = PDFCast<TPDFString>(FirstIdElement(&ids));
+    TPDFObject* secondElement = ids.ElementAt(1);
+    if (auto* reference = PDFCast<TPDFIndRef>(secondElement))
+        secondElement = reference->Resolve();
+    const auto* second = PDFCast<TPDFString>(secondElement);
+    if (second == nullptr)
+        second = first;
+    TPDFArray* copy =
+        store.NewArrayOf({store.NewString(first->StringBytes(), first->StringForm()),
+                          store.NewString(second->StringBytes(), second->StringForm())});
+    document.Trailer->SetValue("ID", copy);
+    return copy;
 }
 
 // The first element of the trailer's "ID"; empty when there is none, as
@@ -179,6 +212,27 @@ void SetHandlerFields(TPDFDocument& document, int level)
     document.MetadataEncrypted = true;
 }
 
+// The trailer is never encrypted: whatever it holds beyond the entries a
+// reader needs would stay readable without the password, so the rest goes,
+// and a dictionary given in the trailer itself becomes an object of its own,
+// whose strings are encrypted.
+void KeepOnlyProtectedTrailerEntries(TPDFDocument& document)
+{
+    static constexpr std::string_view Kept[] = {"Size", "Root", "Info", "Encrypt", "ID"};
+    std::vector<std::string> dropped;
+    for (std::int32_t i = 0; i < document.Trailer->EntryCount(); ++i) {
+        const std::string& key = document.Trailer->EntryAt(i).Key->NameText();
+        if (std::find(std::begin(Kept), std::end(Kept), key) == std::end(Kept))
+            dropped.push_back(key);
+    }
+    for (const std::string& key : dropped)
+        document.Trailer->RemoveEntry(key);
+    for (const char* key : {"Root", "Info"}) {
+        if (auto* direct = PDFCast<TPDFDictionary>(document.Trailer->GetValue(key, false)))
+            document.Trailer->SetValue(key, document.AddIndirect(direct));
+    }
+}
+
 } // namespace
 
 bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword,
@@ -214,6 +268,7 @@ bool SetSecurity(TPDFDocument& document, const std::string& ownerPassword,
     document.Trailer->RemoveEntry("Encrypt");
     TPDFIndRef* reference = document.AddIndirect(BuildEncryptionDictionary(document, level));
     document.Trailer->SetValue("Encrypt", reference);
+    KeepOnlyProtectedTrailerEntries(document);
     document.SecurityRead = false;
     document.EncryptObjectNumber = reference->RefNumber();
     return true;
@@ -300,7 +355,7 @@ TPDFArray* EnsureDocumentID(TPDFDocument& document)
 {
     auto* ids = PDFCast<TPDFArray>(document.Trailer->GetValue("ID", true));
     if (ids != nullptr && PDFCast<TPDFString>(FirstIdElement(ids)) != nullptr)
-        return ids;
+        return HoldsTwoDirectStrings(document, ids) ? ids : CopyIdAsDirectStrings(document, *ids);
     document.Trailer->RemoveEntry("ID");
     // Random bytes next to the clock keep two files locked within one clock
     // tick with the same passwords from sharing a file key.

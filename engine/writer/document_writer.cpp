@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,12 @@ class EPDFOutputTooLarge : public std::runtime_error
 {
 public:
     EPDFOutputTooLarge() : std::runtime_error("Output beyond 2 GiB") {}
+};
+
+class EPDFStreamDataLost : public std::runtime_error
+{
+public:
+    EPDFStreamDataLost() : std::runtime_error("Stream data cannot be delimited") {}
 };
 
 std::int32_t TableSize(const TPDFDocument& document)
@@ -202,6 +209,11 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
         }
         entry.Offset = CheckedOffset(out.Position());
         WriteSlotBlock(out, text, document, *slot, encrypting);
+        // Written without its data, such an object would lose content (a page's
+        // text, an image) while the file still looked complete.
+        if (document.UndelimitedStream != 0) {
+            throw EPDFStreamDataLost();
+        }
         entry.Generation = std::max(slot->Generation, 0);
         entry.InUse = true;
         ReleaseIfFetchedForWriting(document, *slot, before);

@@ -15,7 +15,8 @@ class TPDFDocument;
 // Writes the document at the stream's current position and rebuilds the
 // document's Entries to describe what was written. False when writing or
 // serialising failed part-way (what was written stays in the stream) or an
-// offset would not fit the table's 32-bit signed field. Never throws.
+// offset would not fit the table's 32-bit signed field, or when the data of a
+// stream could not be found (the document's UndelimitedStream). Never throws.
 // Objects that only writing brought into memory are freed again once
 // written; they are read from the file again when next needed.
 bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream);

@@ -434,6 +434,23 @@ TEST_F(DavovaLockTest, OutputFolderAndSuffix)
     EXPECT_FALSE(fs::exists(Work() / "nowhere"));
 }
 
+// A content stream whose data cannot be found would be written as an empty
+// dictionary, a blank page that says "Locked!": the file fails instead.
+TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile)
+{
+    Put(Work() / "damaged.pdf", OnePageFixture()
+                                    .Object(4, "<< /Length 999 >>\nstream\nBT (page text) Tj ET\n")
+                                    .Table("/Root 1 0 R")
+                                    .Bytes());
+    const TRun run = Lock({"--user", "u", "damaged.pdf"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(
+        run.Out,
+        "Failed! damaged.pdf: damaged: the data of a stream cannot be found, and locking would "
+        "lose it\n");
+    EXPECT_FALSE(fs::exists(Work() / "damaged-Locked.pdf"));
+}
+
 // With an empty suffix into its own folder a file is replaced by its locked
 // version only when --in-place asks for it.
 TEST_F(DavovaLockTest, LockingAFileIntoItself)

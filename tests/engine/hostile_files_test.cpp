@@ -204,9 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                      TOutcome::Locked, 1},
         THostileCase{"XRefStmIsItself", [] { return TableWhosePrevIsItself("XRefStm"); },
                      TOutcome::Locked, 1},
+        // No length to find the data with: written as a bare dictionary the
+        // data would be lost, so the save fails instead.
         THostileCase{"LengthIsItself",
                      [] { return OnePageWith("<< /Length 4 0 R >>\nstream\nabc\nendstream"); },
-                     TOutcome::Locked, 1},
+                     TOutcome::NotSaved, 1},
         THostileCase{"ObjectStreamListed", [] { return PagesInObjectStream(0); }, TOutcome::Locked,
                      1},
         THostileCase{"ObjectStreamInsideItself", [] { return PagesInObjectStream(5); },

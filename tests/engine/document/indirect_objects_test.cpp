@@ -175,6 +175,12 @@ TEST(LoadObject, TakesStreamDataWhateverTheLengthSays)
          "0123456789abcdefghij\r\n"},
         {"length too large", "4 0 obj\n<< /Length 90 >>\nstream\n0123456789\nendstream\nendobj\n",
          true, "0123456789"},
+        {"length 10 too large, inside the object",
+         "4 0 obj\n<< /Length 20 >>\nstream\n0123456789\nendstream\nendobj\n  \n", true,
+         "0123456789"},
+        {"length too large, CR LF before endstream",
+         "4 0 obj\n<< /Length 13 >>\nstream\n0123456789\r\nendstream\nendobj\n", true,
+         "0123456789"},
         {"length in object 5",
          "4 0 obj\n<< /Length 5 0 R >>\nstream\n0123456789\nendstream\nendobj\n5 0 obj 10 endobj\n",
          true, "0123456789"},
@@ -212,6 +218,8 @@ TEST(LoadObject, TakesStreamDataWhateverTheLengthSays)
         } else {
             EXPECT_NE(PDFCast<TPDFDictionary>(object), nullptr) << c.Name;
         }
+        // A "stream" keyword without data is recorded, so that writing fails.
+        EXPECT_EQ(document.UndelimitedStream, c.IsStream ? 0 : 4) << c.Name;
     }
 }
 

@@ -91,8 +91,11 @@ TEST(NumberConversionsTest, ParseDecimalAcceptsOnlyDecimalText)
         {".", true, 0},
         {"-17", true, -17},
         {" \t-2.25\r\n", true, -2.25},
-        {"0.1234567891", true, 0.123456789},
-        {"612.0000000009", true, 612},
+        // Every fraction digit counts: 1/2048 and values below 10^-9 keep their value.
+        {"0.1234567891", true, 0.1234567891},
+        {"612.0000000009", true, 612.0000000009},
+        {"0.00048828125", true, 0.00048828125},
+        {"-0.000000000012", true, -0.000000000012},
         {"+1", false, 0},
         {"1e5", false, 0},
         {"abc", false, 0},

@@ -61,10 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextFormCase{"12 0", "12", 2}, TextFormCase{"12", "12", 2}, TextFormCase{"1.0 0 R", "1", 3},
         TextFormCase{"1.5 0 R", "1.5", 3}, TextFormCase{"4 1.5 R", "4 1 R", All},
         TextFormCase{"-", "0", 1}, TextFormCase{"12.", "12", 3}, TextFormCase{".5", "0.5", 2},
-        TextFormCase{"-.5", "-0.5", 3}, TextFormCase{"-3.14159", "-3.1416", All},
+        TextFormCase{"-.5", "-0.5", 3}, TextFormCase{"-3.14159", "-3.14159", All},
         TextFormCase{"1.2.3", "1.2", 3}, TextFormCase{"3-4", "3", 1}, TextFormCase{"+5", "null", 0},
         TextFormCase{"123456789012", "123456789012", All},
-        TextFormCase{"99999999999999999999", "0", All}, TextFormCase{"1.1234567891", "1.1235", All},
+        TextFormCase{"99999999999999999999", "0", All},
+        // Numbers read are written back as the shortest text with their value.
+        TextFormCase{"1.1234567891", "1.1234567891", All}, TextFormCase{"0.40848", "0.40848", All},
+        TextFormCase{"0.00048828125", "0.00048828125", All},
+        TextFormCase{"-0.00001", "-0.00001", All}, TextFormCase{"2.50000", "2.5", All},
+        TextFormCase{"-0.000", "0", All},
+        TextFormCase{"0.1000000000000000055511151231257827", "0.1", All},
         // An object number beyond 32 bits has no meaning; it becomes 0.
         TextFormCase{"4294967301 0 R", "0 0 R", All}, TextFormCase{"-7 2 R", "-7 2 R", All}));
 

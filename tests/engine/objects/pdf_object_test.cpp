@@ -42,6 +42,17 @@ std::vector<TextCase> LeafCases()
         {"half", [](TPDFStructure& s) { return s.NewNumber(0.5); }, "0.5"},
         {"four decimals", [](TPDFStructure& s) { return s.NewNumber(-3.14159); }, "-3.1416"},
         {"below the last decimal", [](TPDFStructure& s) { return s.NewNumber(0.00001); }, "0"},
+        {"read from a file", [](TPDFStructure& s) { return s.NewInputNumber(-3.14159); },
+         "-3.14159"},
+        {"read, below 10^-4", [](TPDFStructure& s) { return s.NewInputNumber(0.00001); },
+         "0.00001"},
+        {"read, then set by the engine",
+         [](TPDFStructure& s) {
+             TPDFNumeric* number = s.NewInputNumber(1);
+             number->SetNumberValue(1.0 / 3);
+             return number;
+         },
+         "0.3333"},
         {"name escapes", [](TPDFStructure& s) { return s.NewName("A B#"); }, "/A#20B#23"},
         {"name high byte", [](TPDFStructure& s) { return s.NewName("\xE9"); }, "/#E9"},
         {"empty name", [](TPDFStructure& s) { return s.NewName(""); }, "/"},
