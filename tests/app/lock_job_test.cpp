@@ -538,6 +538,7 @@ TEST(LockJob, SignedFileFailsUnlessAllowed)
         TRun run;
         run.Engine.Documents[u"/in/signed.pdf"].Signed = 1;
         TLockJob job(MakeList({{u"/in/signed.pdf"}, {u"/in/plain.pdf"}}), u"/out", u"-L");
+        job.SetOutputSync(run.Sync);
         job.AllowSigned(allowed);
         ASSERT_TRUE(job.Start(run.Store, run.Reporter));
         for (int i = 0; i < job.Count(); ++i) {
