@@ -102,27 +102,32 @@ bool HeaderAt(std::string_view bytes, std::size_t obj, TFoundObject& found)
     return true;
 }
 
-// Where scanning goes on after the header of an object ending at from: past
-// its stream data when it has any, so that bytes inside a stream are never
-// taken for headers or trailers.
-std::size_t SkipStreamData(std::string_view bytes, std::size_t from)
+// Finds the occurrences of one keyword in file order. The scan only moves
+// forward, so an answer that still lies ahead is reused: each keyword costs
+// one pass over the file, however many headers there are.
+class TKeywordFinder
 {
-    const std::size_t stream = bytes.find("stream", from);
-    if (stream == npos || stream > bytes.find("endobj", from))
-        return from;
-    const std::size_t end = bytes.find("endstream", stream);
-    return end == npos ? stream : end;
-}
+public:
+    TKeywordFinder(std::string_view bytes, std::string_view keyword)
+        : bytes_(bytes), keyword_(keyword)
+    {
+    }
+    // The first occurrence at or after from.
+    std::size_t Next(std::size_t from)
+    {
+        if (!searched_ || (next_ != npos && next_ < from)) {
+            next_ = bytes_.find(keyword_, from);
+            searched_ = true;
+        }
+        return next_;
+    }
 
-// The next occurrence of keyword at or after from; a cached earlier answer
-// is reused while it still lies ahead.
-std::size_t NextOf(std::string_view bytes, std::string_view keyword, std::size_t from,
-                   std::size_t& cached)
-{
-    if (cached == npos || cached < from)
-        cached = bytes.find(keyword, from);
-    return cached;
-}
+private:
+    std::string_view bytes_;
+    std::string_view keyword_;
+    std::size_t next_ = npos;
+    bool searched_ = false;
+};
 
 struct TScan
 {
@@ -130,30 +135,58 @@ struct TScan
     std::vector<std::int32_t> Trailers;
 };
 
-TScan ScanFile(std::string_view bytes)
+class TFileScanner
 {
-    TScan scan;
-    std::size_t nextObj = npos;
-    std::size_t nextTrailer = npos;
-    std::size_t position = 0;
-    for (;;) {
-        const std::size_t obj = NextOf(bytes, ObjKeyword, position, nextObj);
-        const std::size_t trailer = NextOf(bytes, TrailerKeyword, position, nextTrailer);
-        if (trailer < obj) {
-            scan.Trailers.push_back(static_cast<std::int32_t>(trailer));
-            position = trailer + TrailerKeyword.size();
-            continue;
-        }
-        if (obj == npos)
-            return scan;
-        position = obj + ObjKeyword.size();
-        TFoundObject found{};
-        if (HeaderAt(bytes, obj, found)) {
-            scan.Objects.push_back(found);
-            position = SkipStreamData(bytes, position);
+public:
+    explicit TFileScanner(std::string_view bytes)
+        : bytes_(bytes), obj_(bytes, ObjKeyword), trailer_(bytes, TrailerKeyword),
+          stream_(bytes, "stream"), endobj_(bytes, "endobj"), endstream_(bytes, "endstream")
+    {
+    }
+
+    TScan Scan()
+    {
+        TScan scan;
+        std::size_t position = 0;
+        for (;;) {
+            const std::size_t obj = obj_.Next(position);
+            const std::size_t trailer = trailer_.Next(position);
+            if (trailer < obj) {
+                scan.Trailers.push_back(static_cast<std::int32_t>(trailer));
+                position = trailer + TrailerKeyword.size();
+                continue;
+            }
+            if (obj == npos)
+                return scan;
+            position = obj + ObjKeyword.size();
+            TFoundObject found{};
+            if (HeaderAt(bytes_, obj, found)) {
+                scan.Objects.push_back(found);
+                position = SkipStreamData(position);
+            }
         }
     }
-}
+
+private:
+    // Where scanning goes on after the header of an object ending at from:
+    // past its stream data when it has any, so that bytes inside a stream
+    // are never taken for headers or trailers.
+    std::size_t SkipStreamData(std::size_t from)
+    {
+        const std::size_t stream = stream_.Next(from);
+        if (stream == npos || stream > endobj_.Next(from))
+            return from;
+        const std::size_t end = endstream_.Next(stream);
+        return end == npos ? stream : end;
+    }
+
+    std::string_view bytes_;
+    TKeywordFinder obj_;
+    TKeywordFinder trailer_;
+    TKeywordFinder stream_;
+    TKeywordFinder endobj_;
+    TKeywordFinder endstream_;
+};
 
 // A dictionary parsed from text in a scratch store (a stream's dictionary
 // for a stream), or nullptr.
@@ -275,7 +308,7 @@ bool NodeComplete(TPDFDictionary& node, int depth, std::set<const TPDFObject*>& 
 
 bool RebuildXRef(TPDFDocument& document)
 {
-    const TScan scan = ScanFile(document.FileBytes);
+    const TScan scan = TFileScanner(document.FileBytes).Scan();
     if (scan.Objects.empty())
         return false;
     document.Trailer = nullptr;
