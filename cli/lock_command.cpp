@@ -1,6 +1,7 @@
 #include "cli/lock_command.h"
 
 #include <algorithm>
+#include <iostream>
 #include <istream>
 #include <map>
 #include <optional>
@@ -222,6 +223,9 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TF
     if (checked.Refused())
         return false;
     checked.Pages = engine.CountPages();
+    if (engine.IsRepaired() == 1)
+        std::cerr << "davova-lock: warning: " + TextToUtf8(file) +
+                         ": damaged; read from the objects found in it\n";
     return true;
 }
 

@@ -234,6 +234,11 @@ int32_t DErezaZOZ::IsSigned()
     }
 }
 
+int32_t DErezaZOZ::IsRepaired()
+{
+    return FSelected->Repaired ? 1 : 0;
+}
+
 int32_t DErezaZOZ::CountPages()
 {
     try {

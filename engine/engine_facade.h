@@ -33,6 +33,7 @@ public:
     int32_t LoadDocumentStream(DErezaZOZStream& stream, const std::u16string& password) override;
     int32_t IsProtected() override;
     int32_t IsSigned() override;
+    int32_t IsRepaired() override;
     int32_t CountPages() override;
     int32_t SaveDocumentFile(const std::u16string& fileName) override;
     int32_t CurrentDocument() override;

@@ -37,6 +37,10 @@ public:
     // whose value has "ByteRange" and "Contents"): locking rewrites the file,
     // which invalidates every signature in it. 0 otherwise.
     virtual int32_t IsSigned() = 0;
+    // 1 when the selected document's own cross-reference data were unusable
+    // and it was loaded from data rebuilt by scanning the file: it may lack
+    // objects the damage took. 0 otherwise, and from engines that never repair.
+    virtual int32_t IsRepaired() { return 0; }
     virtual int32_t CountPages() = 0;
     virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
     virtual int32_t CurrentDocument() = 0;

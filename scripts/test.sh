@@ -5,7 +5,8 @@
 #   warnings as errors, and the whole test suite; then clang-tidy on every
 #   source file it compiles;
 # - release-check: the Release build a plain configure gives, tests included,
-#   warnings as errors (optimisation brings warnings of its own);
+#   warnings as errors (optimisation brings warnings of its own), and the
+#   tests that measure the memory a lock takes;
 # - tsan: the tests of what davova-lock does on several threads under
 #   ThreadSanitizer;
 # - fuzz: the fuzz targets built with clang, each run briefly;
@@ -38,6 +39,8 @@ step_done "clang-tidy"
 
 cmake --preset release-check >/dev/null
 cmake --build --preset release-check
+# Memory is measured here, without the sanitizers' own.
+build/release-check/tests/test_cli --gtest_filter='ChildLockTest.*'
 step_done "release build with tests"
 
 cmake --preset tsan >/dev/null

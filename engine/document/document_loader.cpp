@@ -15,6 +15,7 @@
 #include "engine/document/indirect_objects.h"
 #include "engine/document/pdf_document.h"
 #include "engine/document/xref_reader.h"
+#include "engine/document/xref_repair.h"
 #include "engine/objects/byte_stream.h"
 #include "engine/objects/number_conversions.h"
 #include "engine/objects/pdf_object.h"
@@ -159,6 +160,59 @@ bool OpenEncrypted(TPDFDocument& document, const std::u16string& password)
     return document.UserAuthenticated || document.OwnerAuthenticated;
 }
 
+// Authenticates a document that carries an "Encrypt" dictionary, once its
+// slots and trailer are in place.
+int OpenSecurity(TPDFDocument& document, const std::u16string& password)
+{
+    TPDFObject* encrypt = document.Trailer->GetValue("Encrypt", false);
+    if ((PDFCast<TPDFDictionary>(encrypt) || PDFCast<TPDFIndRef>(encrypt)) &&
+        !OpenEncrypted(document, password)) {
+        return LoadBadPassword;
+    }
+    return LoadOk;
+}
+
+// The page tree with page 1 current, and the linearization dictionary
+// disarmed.
+int OpenPages(TPDFDocument& document)
+{
+    TPDFDictionary* pages = document.PagesRoot();
+    if (!pages) {
+        return LoadFailed;
+    }
+    document.PageTree = std::make_unique<TPDFPageTree>(pages);
+    document.PageTree->SetCurrentPage(1);
+    DisarmLinearization(document);
+    return LoadOk;
+}
+
+// A file that failed to load is loaded again from the cross-reference data
+// its bytes still hold; nothing of the failed attempt is kept but the bytes.
+// Its pages are checked before page 1 is prepared, which would drop missing
+// content streams.
+int LoadRepaired(TPDFDocument& document, const std::u16string& password)
+{
+    try {
+        std::string bytes = std::move(document.FileBytes);
+        document.Clear();
+        document.FileBytes = std::move(bytes);
+        if (!CheckHeader(document) || !RebuildXRef(document)) {
+            return LoadFailed;
+        }
+        const int security = OpenSecurity(document, password);
+        if (security != LoadOk) {
+            return security;
+        }
+        if (!PagesComplete(document)) {
+            return LoadFailed;
+        }
+        document.Repaired = true;
+        return OpenPages(document);
+    } catch (const std::exception&) {
+        return LoadFailed;
+    }
+}
+
 } // namespace
 
 int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password)
@@ -180,6 +234,9 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
     } catch (const std::exception&) {
         result = LoadFailed;
     }
+    if (result == LoadFailed && !document.FileBytes.empty()) {
+        result = LoadRepaired(document, password);
+    }
     if (result != LoadOk) {
         document.Clear();
     }
@@ -192,19 +249,8 @@ int ParseFile(TPDFDocument& document, const std::u16string& password)
     if (!CheckHeader(document) || !ReadXRef(document)) {
         return LoadFailed;
     }
-    TPDFObject* encrypt = document.Trailer->GetValue("Encrypt", false);
-    if ((PDFCast<TPDFDictionary>(encrypt) || PDFCast<TPDFIndRef>(encrypt)) &&
-        !OpenEncrypted(document, password)) {
-        return LoadBadPassword;
-    }
-    TPDFDictionary* pages = document.PagesRoot();
-    if (!pages) {
-        return LoadFailed;
-    }
-    document.PageTree = std::make_unique<TPDFPageTree>(pages);
-    document.PageTree->SetCurrentPage(1);
-    DisarmLinearization(document);
-    return LoadOk;
+    const int security = OpenSecurity(document, password);
+    return security == LoadOk ? OpenPages(document) : security;
 }
 
 bool CheckHeader(TPDFDocument& document)

@@ -21,7 +21,9 @@ constexpr int LoadBadPassword = 1;
 constexpr int LoadFailed = 2;
 
 // Reads the whole stream into the document's FileBytes and parses it; a
-// file with bytes before its "%PDF-" header is tried once more without them.
+// file with bytes before its "%PDF-" header is tried once more without them,
+// and a file that still fails is loaded from a table rebuilt by scanning its
+// bytes (the document is then marked Repaired).
 // On LoadBadPassword and LoadFailed the document is cleared. Never throws
 // for bad input.
 int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password);

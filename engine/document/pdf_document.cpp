@@ -188,6 +188,7 @@ void TPDFDocument::Clear()
     slotIndex_.clear();
     FileBytes = std::string();
     PageTree = std::make_unique<TPDFPageTree>();
+    Repaired = false;
     UserAuthenticated = false;
     OwnerAuthenticated = false;
     Encrypted = false;

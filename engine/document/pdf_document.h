@@ -86,6 +86,9 @@ public:
     // Clear.
     std::unique_ptr<TPDFPageTree> PageTree;
     std::u16string FileName;
+    // Loaded from cross-reference data rebuilt by scanning the file, its own
+    // being unusable.
+    bool Repaired = false;
 
     // Completes FetchObject for a slot that is not yet loaded or not yet plain:
     // parses its text and decrypts it when the document can. Wired by the

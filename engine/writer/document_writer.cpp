@@ -70,21 +70,6 @@ std::vector<std::int32_t> CollectContainers(const TPDFDocument& document)
     return containers;
 }
 
-// Every number starts free (offset 0, next free 0: the free entries are not
-// chained) and is put in use when its object is written. Numbers without an
-// object thus stay free: an in-use entry at offset 0 would point readers at
-// the header. Entry 0 carries generation 65535.
-void ResetEntries(TPDFDocument& document, std::int32_t count)
-{
-    TPDFXRefEntry free;
-    free.InUse = false;
-    document.Entries.assign(static_cast<std::size_t>(count), free);
-    for (std::int32_t number = 0; number < count; ++number) {
-        document.Entries[static_cast<std::size_t>(number)].ObjectNumber = number;
-    }
-    document.Entries[0].Generation = 65535;
-}
-
 void AppendDecimal(std::string& out, std::int64_t value)
 {
     out += std::to_string(value);
@@ -201,12 +186,13 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
     std::string text;
     for (const auto& slot : document.Slots) {
         const TSlotState before{slot->Loaded, slot->Plain};
-        TPDFXRefEntry& entry = document.Entries[static_cast<std::size_t>(slot->ObjectNumber)];
         // Object streams are not written; their objects are, each on its own.
         if (std::binary_search(containers.begin(), containers.end(), slot->ObjectNumber) &&
             HoldsObjectStream(*slot)) {
             continue;
         }
+        TPDFXRefEntry entry;
+        entry.ObjectNumber = slot->ObjectNumber;
         entry.Offset = CheckedOffset(out.Position());
         WriteSlotBlock(out, text, document, *slot, encrypting);
         // Written without its data, such an object would lose content (a page's
@@ -215,7 +201,7 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
             throw EPDFStreamDataLost();
         }
         entry.Generation = std::max(slot->Generation, 0);
-        entry.InUse = true;
+        document.Entries.push_back(entry);
         ReleaseIfFetchedForWriting(document, *slot, before);
     }
 }
@@ -230,27 +216,54 @@ void PutZeroPadded(char* end, std::int64_t value, int width)
     }
 }
 
-// One line per entry, formatted in place: offset in 10 digits, generation
-// in 5, the kind and a two-byte line end. Offsets stay below 2^31, so only a
-// generation beyond five digits (from a damaged cross-reference stream)
-// takes the general formatting.
-void WriteTable(const TPDFDocument& document, TBufferedOutput& out)
+void WriteEntry(TBufferedOutput& out, const TPDFXRefEntry& entry)
 {
-    out.Write("xref\n0 " + std::to_string(document.Entries.size()) + "\n");
-    char line[EntrySize];
-    for (const TPDFXRefEntry& entry : document.Entries) {
-        const char* kind = entry.InUse ? " n \n" : " f \n";
-        if (entry.Offset < 0 || entry.Generation < 0 || entry.Generation > 99999) {
-            out.Write(FormatZeroPadded(entry.Offset, 10) + ' ' +
-                      FormatZeroPadded(entry.Generation, 5) + kind);
-            continue;
-        }
-        PutZeroPadded(line + 10, entry.Offset, 10);
-        line[10] = ' ';
-        PutZeroPadded(line + 16, entry.Generation, 5);
-        std::memcpy(line + 16, kind, 4);
-        out.Write(std::string_view(line, sizeof line));
+    const char* kind = entry.InUse ? " n \n" : " f \n";
+    if (entry.Offset < 0 || entry.Generation < 0 || entry.Generation > 99999) {
+        out.Write(FormatZeroPadded(entry.Offset, 10) + ' ' + FormatZeroPadded(entry.Generation, 5) +
+                  kind);
+        return;
     }
+    char line[EntrySize];
+    PutZeroPadded(line + 10, entry.Offset, 10);
+    line[10] = ' ';
+    PutZeroPadded(line + 16, entry.Generation, 5);
+    std::memcpy(line + 16, kind, 4);
+    out.Write(std::string_view(line, sizeof line));
+}
+
+// One subsection from 0 to count - 1, one line per number, formatted in
+// place: offset in 10 digits, generation in 5, the kind and a two-byte line
+// end. Offsets stay below 2^31, so only a generation beyond five digits
+// (from a damaged cross-reference stream) takes the general formatting.
+// The table is written from Entries, the written objects, sorted by number:
+// the numbers between them are written free as they come (offset 0, next
+// free 0: the free entries are not chained), entry 0 with generation 65535,
+// so that a file naming a huge number never holds its whole table. Of two
+// objects written with one number, the later one's entry counts.
+void WriteTable(TPDFDocument& document, std::int32_t count, TBufferedOutput& out)
+{
+    std::vector<TPDFXRefEntry>& written = document.Entries;
+    std::stable_sort(written.begin(), written.end(),
+                     [](const TPDFXRefEntry& a, const TPDFXRefEntry& b) {
+                         return a.ObjectNumber < b.ObjectNumber;
+                     });
+    out.Write("xref\n0 " + std::to_string(count) + "\n");
+    TPDFXRefEntry free;
+    free.InUse = false;
+    free.Generation = 65535;
+    auto next = written.begin();
+    for (std::int32_t number = 0; number < count; ++number) {
+        const TPDFXRefEntry* entry = &free;
+        for (; next != written.end() && next->ObjectNumber <= number; ++next) {
+            if (next->ObjectNumber == number) {
+                entry = &*next;
+            }
+        }
+        WriteEntry(out, *entry);
+        free.Generation = 0;
+    }
+    std::vector<TPDFXRefEntry>().swap(written);
 }
 
 void WriteDocument(TPDFDocument& document, TBufferedOutput& out)
@@ -259,10 +272,11 @@ void WriteDocument(TPDFDocument& document, TBufferedOutput& out)
     out.Write("%PDF-" + document.HeaderVersion + "\n");
     out.Write(BinaryComment);
     const std::vector<std::int32_t> containers = CollectContainers(document);
-    ResetEntries(document, TableSize(document));
+    const std::int32_t count = TableSize(document);
+    document.Entries.reserve(document.Slots.size());
     WriteObjects(document, out, containers);
     const std::int64_t table = CheckedOffset(out.Position());
-    WriteTable(document, out);
+    WriteTable(document, count, out);
     document.Trailer->RemoveEntry("XRefStm");
     out.Write("trailer\n" + document.Trailer->WriteText());
     out.Write("startxref\n" + std::to_string(table) + "\n%%EOF\n");

@@ -6,6 +6,8 @@ Files expected to lock (lock_ok, tolerate_damage) are locked at each of the five
 levels with a user and an owner password and a permission mix that changes from
 run to run, plus once more with an empty user password, and every locked file
 is handed to check-locked together with the manifest's check_against file.
+Damaged copies of a few intact files are made for the run and locked the same
+way (see DAMAGED_COPIES).
 Files expected to be refused must fail with the matching reason and leave
 nothing in their output folder. Every source must be byte-for-byte unchanged
 afterwards. Prints one line per failure (with the checker's FAIL lines) and a
@@ -18,9 +20,12 @@ import csv
 import hashlib
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
+
+import damage
 
 # Permission mixes: davova-lock options and the checker's names for what they
 # grant (the change positions map to the dialog's switches).
@@ -57,9 +62,25 @@ def sha256(path):
 # behind 2000 bytes of junk is listed as refused (its header lies beyond the
 # first 1024 bytes), but the loader reads such a file again from its header,
 # whatever the prefix's length, so it locks; its content is lo-statement.pdf's.
+# afl-small.pdf is listed as refused: it has neither a cross-reference table
+# nor "startxref", but its three objects and its trailer are sound, and the
+# loader rebuilds the table from them, as the readers do.
 MANIFEST_CORRECTIONS = {
     "junk2000.pdf": {"expected": "tolerate_damage", "check_against": "lo-statement.pdf"},
+    "afl-small.pdf": {"expected": "tolerate_damage", "check_against": "afl-small.pdf"},
 }
+
+# Damaged copies made for this run from intact corpus files, one for each way
+# the loader's repair is reached (see damage.py): (damage, intact original).
+# Each must lock with a warning on stderr and read like its original. A file
+# cut off before its trailer has lost the trailer's "Info", so it is checked
+# against its original without it.
+DAMAGED_COPIES = [
+    ("misnumbered", "gropdf-mom.pdf"),
+    ("sx-in-stream", "lo-statement.pdf"),
+    ("no-table", "d-classic.pdf"),
+    ("cut-trailer", "gv-spam.pdf"),
+]
 
 
 def read_manifest(corpus):
@@ -67,6 +88,32 @@ def read_manifest(corpus):
         rows = list(csv.DictReader(manifest, delimiter="\t"))
     for row in rows:
         row.update(MANIFEST_CORRECTIONS.get(row["file"], {}))
+    return rows
+
+
+def without_info(data):
+    """The file with the "Info" entry of its trailers removed."""
+    return re.sub(rb"(trailer\s*<<[^>]*?)/Info\s+\d+\s+\d+\s+R", rb"\1", data)
+
+
+def make_damaged_copies(corpus, folder):
+    """Writes the damaged copies and the files to check them against; their
+    manifest rows, with absolute paths as file names."""
+    os.makedirs(folder)
+    rows = []
+    for kind, original in DAMAGED_COPIES:
+        with open(os.path.join(corpus, original), "rb") as source:
+            intact = source.read()
+        damaged = os.path.join(folder, f"{kind}-{original}")
+        with open(damaged, "wb") as out:
+            out.write(damage.DAMAGES[kind](intact))
+        check_against = os.path.join(corpus, original)
+        if kind == "cut-trailer":
+            check_against = os.path.join(folder, f"no-info-{original}")
+            with open(check_against, "wb") as out:
+                out.write(without_info(intact))
+        rows.append({"file": damaged, "expected": "tolerate_damage",
+                     "check_against": check_against, "repaired": True})
     return rows
 
 
@@ -88,10 +135,12 @@ def run_lock_case(args, row, index, level, empty_user):
     user = "" if empty_user else USER_PASSWORD
     owner = OWNER_PASSWORD_NON_ASCII if empty_user else OWNER_PASSWORD
     case = f"{name} level {level}" + (" (no user password)" if empty_user else "")
-    out_dir = os.path.join(args.work, name, f"level{level}" + ("-nouser" if empty_user else ""))
+    out_dir = os.path.join(args.work, os.path.basename(name), f"level{level}" + ("-nouser" if empty_user else ""))
     run, result = lock(args, os.path.join(corpus, name), out_dir, level, user, owner, mix_options)
     if run.returncode != 0 or not result or result.get("status") != "Locked!":
         return [f"FAIL {case}: davova-lock exit {run.returncode}: {run.stdout.strip()} {run.stderr.strip()}"]
+    if row.get("repaired") and "warning" not in run.stderr:
+        return [f"FAIL {case}: no warning that the file was repaired"]
     command = [args.check, os.path.join(corpus, row["check_against"]), result["output"],
                "--level", str(level), "--user", user, "--owner", owner,
                "--perms", ",".join(mix_names), "--expect-classic-xref"]
@@ -130,15 +179,17 @@ def main():
     parser.add_argument("--timeout", type=int, default=600, help="seconds per davova-lock run")
     parser.add_argument("--only", nargs="*", help="restrict to these corpus files")
     args = parser.parse_args()
+    args.work = os.path.abspath(args.work)
     args.check = os.path.join(args.acceptance, "check-locked")
     corpus = os.path.join(args.acceptance, "corpus")
     if not os.path.isfile(os.path.join(corpus, "corpus.tsv")):
         print(f"FAIL no acceptance corpus at {corpus}")
         return 1
 
-    rows = [row for row in read_manifest(corpus) if not args.only or row["file"] in args.only]
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
+    rows = read_manifest(corpus) + make_damaged_copies(corpus, os.path.join(args.work, "damaged"))
+    rows = [row for row in rows if not args.only or os.path.basename(row["file"]) in args.only]
     hashes = {row["file"]: sha256(os.path.join(corpus, row["file"])) for row in rows}
 
     cases = []

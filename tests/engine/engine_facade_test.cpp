@@ -189,6 +189,23 @@ TEST_F(EngineFacadeTest, DiscardingTheUnusedBlankDocument)
     EXPECT_EQ(engine.CountPages(), 1);
 }
 
+// A file loaded from cross-reference data rebuilt by scanning says so, for
+// as long as it is the selected document.
+TEST_F(EngineFacadeTest, IsRepairedFollowsTheSelectedDocument)
+{
+    DErezaZOZ0816 engine;
+    EXPECT_EQ(engine.IsRepaired(), 0) << "blank";
+    const std::string intact = Read(OnePageFile("in.pdf"));
+    ASSERT_EQ(engine.LoadDocumentFile(Path("in.pdf"), u""), 1);
+    EXPECT_EQ(engine.IsRepaired(), 0);
+    ASSERT_EQ(
+        engine.LoadDocumentFile(Put("cut.pdf", intact.substr(0, intact.rfind("trailer"))), u""), 1);
+    EXPECT_EQ(engine.IsRepaired(), 1);
+    EXPECT_EQ(engine.CountPages(), 1);
+    ASSERT_EQ(engine.UseDocument(First + 1), 1);
+    EXPECT_EQ(engine.IsRepaired(), 0);
+}
+
 TEST_F(EngineFacadeTest, LoadingAddsAndSelectsTheDocument)
 {
     DErezaZOZ0816 engine;

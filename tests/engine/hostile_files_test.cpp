@@ -217,10 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
                      TOutcome::NotLoaded, 0},
         THostileCase{"XRefStreamColumns4", [] { return XRefStreamWithColumns(4); },
                      TOutcome::Locked, 1},
+        // The table cannot be decoded, but every object is there to be found
+        // by the repair's scan.
         THostileCase{"XRefStreamColumns0", [] { return XRefStreamWithColumns(0); },
-                     TOutcome::NotLoaded, 0},
+                     TOutcome::Locked, 1},
         THostileCase{"XRefStreamColumnsNegative", [] { return XRefStreamWithColumns(-4); },
-                     TOutcome::NotLoaded, 0},
+                     TOutcome::Locked, 1},
         THostileCase{"ObjectStreamPastTheSizeLimit", ObjectStreamBomb, TOutcome::NotSaved, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 

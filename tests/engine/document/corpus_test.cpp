@@ -45,10 +45,12 @@ std::vector<std::string> SplitTabs(const std::string& line)
 // The manifest lists junk2000.pdf (a good file behind 2000 bytes of junk) as
 // refused because its header lies beyond the first 1024 bytes; the loader
 // reads such a file again from its header, whatever the prefix's length, so
-// it loads.
+// it loads. afl-small.pdf (three sound objects and a trailer, with neither a
+// cross-reference table nor "startxref") is listed as refused; the loader
+// rebuilds the table from its objects, so it loads too.
 std::string ExpectedOutcome(const std::string& file, const std::string& listed)
 {
-    return file == "junk2000.pdf" ? "tolerate_damage" : listed;
+    return file == "junk2000.pdf" || file == "afl-small.pdf" ? "tolerate_damage" : listed;
 }
 
 // The manifest's rows whose file is present (some may be missing).

@@ -110,18 +110,13 @@ TEST(ReadFromStream, TakesEveryByteWhateverSizeTheStreamReports)
 
 TEST(ReadFromStream, FailsAndClearsWhenTheFileCannotBeUsed)
 {
+    // Unusable cross-reference data alone no longer fail a file: see
+    // xref_repair_test.cpp.
     TPdfFixture noPages;
     noPages.Object(1, "<< /Type /Catalog >>").Table("/Root 1 0 R");
-    TPdfFixture noRoot = OnePageFixture();
-    noRoot.Table("");
-    TPdfFixture brokenPrev = OnePageFixture();
-    brokenPrev.Table("/Root 1 0 R /Prev 3");
     const std::string good = OnePageFile();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"no pages", noPages.Bytes()},
-        {"no root", noRoot.Bytes()},
-        {"Prev to no section", brokenPrev.Bytes()},
-        {"no startxref", good.substr(0, good.rfind("startxref"))},
         {"no header", good.substr(9)},
         {"empty", ""},
     };
@@ -173,17 +168,15 @@ TEST(ReadXRef, RepairsATableNumberedFromOne)
                   "/Size " + std::to_string(size) + " /Root 1 0 R");
         TPDFDocument document;
         const int result = LoadBytes(document, pdf.Bytes());
-        if (size == 4) {
-            ASSERT_EQ(result, LoadOk);
-            for (int n = 1; n <= 3; ++n) {
-                EXPECT_EQ(document.FindObject(n)->Offset, pdf.OffsetOf(n)) << n;
-            }
-            EXPECT_EQ(PDFCast<TPDFDictionary>(Fetch(document, 3))->TypeName(), "Page");
-        } else {
-            // "Size" does not confirm the mistake: nothing is renumbered, and
-            // the catalog is not where "Root" says.
-            EXPECT_EQ(result, LoadFailed);
+        // With "Size" 5 the table does not confirm the mistake: nothing is
+        // renumbered, the catalog is not where "Root" says, and the load falls
+        // back to a table rebuilt from the object headers.
+        ASSERT_EQ(result, LoadOk) << size;
+        EXPECT_EQ(document.Repaired, size == 5);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_EQ(document.FindObject(n)->Offset, pdf.OffsetOf(n)) << n;
         }
+        EXPECT_EQ(PDFCast<TPDFDictionary>(Fetch(document, 3))->TypeName(), "Page");
     }
 }
 

@@ -65,26 +65,26 @@ TEST(DocumentWriter, WritesOneClassicTableOverEveryNumber)
     EXPECT_EQ(bytes.compare(bytes.size() - 6, 6, "%%EOF\n"), 0);
     EXPECT_EQ(bytes.find("xref\n"), static_cast<std::size_t>(file.StartXRef))
         << "startxref names the table";
-    ASSERT_EQ(file.Entries.size(), document.Entries.size());
+    // Every number up to the highest, 21: the empty content stream loading
+    // gave page 1.
+    ASSERT_EQ(file.Entries.size(), 22u);
     EXPECT_EQ(file.Entries[0], "0000000000 65535 f \n");
     for (std::size_t n = 1; n < file.Entries.size(); ++n) {
         const std::string& entry = file.Entries[n];
         ASSERT_EQ(entry.size(), 20u) << n;
         const bool used = entry.compare(17, 3, "n \n") == 0;
-        EXPECT_EQ(used, document.Entries[n].InUse) << n;
         if (used) {
             EXPECT_EQ(ObjectAt(bytes, std::stoll(entry.substr(0, 10))), static_cast<int>(n))
                 << entry;
-            EXPECT_EQ(std::stoll(entry.substr(0, 10)), document.Entries[n].Offset) << n;
         } else {
             EXPECT_EQ(entry, "0000000000 00000 f \n")
                 << n << ": unused numbers and object streams are free";
         }
     }
     for (int free : {4, 9, 10, 13, 19})
-        EXPECT_FALSE(document.Entries[free].InUse) << free;
+        EXPECT_EQ(file.Entries[free].compare(17, 3, "f \n"), 0) << free;
     for (int used : {1, 2, 3, 11, 12})
-        EXPECT_TRUE(document.Entries[used].InUse) << used;
+        EXPECT_EQ(file.Entries[used].compare(17, 3, "n \n"), 0) << used;
     EXPECT_EQ(file.Trailer.find("XRefStm"), std::string::npos);
     EXPECT_NE(file.Trailer.find("/Root 1 0 R"), std::string::npos);
     EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos)
@@ -328,7 +328,8 @@ TEST(DocumentWriter, TheTableGoesOutInLargeWrites)
         document.AddIndirect(document.ObjectStore.NewNumber(i));
     TFailingStream stream(std::numeric_limits<std::size_t>::max());
     ASSERT_TRUE(WriteToStream(document, stream));
-    EXPECT_EQ(Dissect(stream.Bytes()).Entries.size(), document.Entries.size());
+    EXPECT_EQ(Dissect(stream.Bytes()).Entries.size(),
+              static_cast<std::size_t>(document.Slots.back()->ObjectNumber) + 1);
     EXPECT_LT(stream.Calls, 10) << "not one write per entry";
 }
 

@@ -1,0 +1,171 @@
+// davova-lock run as a child process on files whose shape, not whose size,
+// costs memory or fails them: object numbers far above the object count,
+// and damaged cross-reference data.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/document/pdf_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+struct TChildRun
+{
+    int Exit;
+    std::string Out;
+    std::string Err;
+    // Peak resident memory of the child.
+    std::int64_t PeakBytes;
+};
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ChildLockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Folder = fs::temp_directory_path() /
+                 ("davova-huge-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Folder);
+        fs::create_directories(Folder / "out");
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    fs::path Put(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(Folder / name, std::ios::binary) << bytes;
+        return Folder / name;
+    }
+
+    // Locks file at level 2 into out/ in a child of its own, so that its
+    // peak memory is its alone.
+    TChildRun Lock(const fs::path& file) const
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            for (const auto& [fd, name] : {std::pair{1, "stdout"}, std::pair{2, "stderr"}}) {
+                const int out = open((Folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                dup2(out, fd);
+                close(out);
+            }
+            setenv("HOME", Folder.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
+            const std::string output = (Folder / "out").string();
+            execl(DAVOVA_LOCK_PROGRAM, DAVOVA_LOCK_PROGRAM, "--json", "--level", "2", "--user", "u",
+                  "--owner", "o", "--output", output.c_str(), file.c_str(), nullptr);
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Folder / "stdout"),
+                Read(Folder / "stderr"), std::int64_t{usage.ru_maxrss} * 1024};
+    }
+
+    std::vector<std::string> Outputs() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder / "out"))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+    fs::path Folder;
+};
+
+// One page, and an information dictionary numbered `number`: the written
+// table runs from 0 to number, whatever the file holds.
+std::string FileNaming(std::int64_t number)
+{
+    TPdfFixture pdf = OnePageFixture();
+    pdf.Object(4, "<< /Title (far away) >>");
+    const std::int64_t info = pdf.OffsetOf(4);
+    const std::string text = pdf.Bytes();
+    const std::size_t at = text.rfind("4 0 obj");
+    std::string bytes = text.substr(0, at) + std::to_string(number) + text.substr(at + 1);
+    const std::int64_t table = static_cast<std::int64_t>(bytes.size());
+    char line[24];
+    bytes += "xref\n0 4\n0000000000 65535 f \n";
+    for (int n = 1; n <= 3; ++n) {
+        std::snprintf(line, sizeof line, "%010lld 00000 n \n",
+                      static_cast<long long>(pdf.OffsetOf(n)));
+        bytes += line;
+    }
+    std::snprintf(line, sizeof line, "%010lld 00000 n \n", static_cast<long long>(info));
+    bytes += std::to_string(number) + " 1\n" + line;
+    bytes += "trailer\n<< /Size " + std::to_string(number + 1) + " /Root 1 0 R /Info " +
+             std::to_string(number) + " 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    return bytes;
+}
+
+TEST_F(ChildLockTest, AHugeObjectNumberCostsTheTableOnDiskNotInMemory)
+{
+    // The table of 10^7 + 1 entries is 200 MB on disk; held whole, as it was,
+    // it took another 240 MB of memory.
+    if (Sanitized)
+        GTEST_SKIP() << "the sanitizer's own memory hides the locker's; run in the Release build";
+    const std::string bytes = FileNaming(10'000'000);
+    const TChildRun run = Lock(Put("huge.pdf", bytes));
+    ASSERT_EQ(run.Exit, 0) << run.Out << run.Err;
+    // Entries 0 to 10^7 + 1, the encryption dictionary's number, 20 bytes each.
+    EXPECT_GT(fs::file_size(Folder / "out" / "huge-Locked.pdf"), (10'000'000u + 2) * 20);
+    const std::int64_t bound = 2 * static_cast<std::int64_t>(bytes.size()) + (30 << 20);
+    EXPECT_LT(run.PeakBytes, bound);
+}
+
+TEST_F(ChildLockTest, ANumberWhoseTablePassesTheOutputLimitFailsWithAReason)
+{
+    // 2 * 10^8 entries are 4 GB of table; 2^31 - 2 leaves the encryption
+    // dictionary the last number there is.
+    for (const std::int64_t number : {std::int64_t{200'000'000}, std::int64_t{2147483646}}) {
+        const TChildRun run = Lock(Put("huge.pdf", FileNaming(number)));
+        EXPECT_EQ(run.Exit, 1) << number;
+        EXPECT_NE(run.Out.find("\"status\":\"Failed!\""), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("\"pages\":1"), std::string::npos) << run.Out;
+        EXPECT_EQ(run.Err, "") << number;
+        EXPECT_TRUE(Outputs().empty()) << number;
+        EXPECT_LT(run.PeakBytes, std::int64_t{300} << 20) << number;
+    }
+}
+
+TEST_F(ChildLockTest, ARepairedFileLocksWithAWarning)
+{
+    const std::string intact = OnePageFixture().Table("/Root 1 0 R").Bytes();
+    const TChildRun run = Lock(Put("cut.pdf", intact.substr(0, intact.rfind("trailer"))));
+    EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("davova-lock: warning: "), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("cut.pdf: damaged"), std::string::npos) << run.Err;
+    EXPECT_EQ(Outputs(), std::vector<std::string>{"cut-Locked.pdf"});
+}
+
+} // namespace
