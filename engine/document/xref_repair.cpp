@@ -214,12 +214,23 @@ struct TTrailerCandidate
     std::string Text;
 };
 
+// A Standard security handler's dictionary: the file's strings and streams
+// are encrypted under a key that needs it.
+bool IsEncryptionDictionary(const TPDFDictionary& dictionary)
+{
+    const auto* filter = PDFCast<TPDFName>(dictionary.GetValue("Filter", false));
+    return filter && filter->NameText() == "Standard" && dictionary.GetValue("O", false) &&
+           dictionary.GetValue("U", false);
+}
+
 // Trailers after the "trailer" keyword and cross-reference stream
 // dictionaries, in file order; the numbers of the catalogs, in file order.
-void CollectDictionaries(const TPDFDocument& document, const TScan& scan,
+// True when an object of the file is an encryption dictionary.
+bool CollectDictionaries(const TPDFDocument& document, const TScan& scan,
                          std::vector<TTrailerCandidate>& trailers,
                          std::vector<TPDFIndObj*>& catalogs)
 {
+    bool encrypted = false;
     const std::string_view bytes = document.FileBytes;
     for (const std::int32_t position : scan.Trailers) {
         const std::size_t from = static_cast<std::size_t>(position) + TrailerKeyword.size();
@@ -228,7 +239,8 @@ void CollectDictionaries(const TPDFDocument& document, const TScan& scan,
     for (TPDFIndObj* slot : document.Slots) {
         const std::string_view body = SlotBody(document, *slot);
         const bool xref = body.find("/XRef") != npos;
-        if (!xref && body.find("/Catalog") == npos)
+        const bool standard = body.find("/Standard") != npos;
+        if (!xref && !standard && body.find("/Catalog") == npos)
             continue;
         TPDFStructure scratch;
         const TPDFDictionary* dictionary = ParseDictionary(scratch, body);
@@ -237,20 +249,25 @@ void CollectDictionaries(const TPDFDocument& document, const TScan& scan,
             trailers.push_back({slot->Offset, dictionary->WriteText()});
         else if (type == "Catalog")
             catalogs.push_back(slot);
+        encrypted = encrypted || (standard && dictionary && IsEncryptionDictionary(*dictionary));
     }
     std::stable_sort(trailers.begin(), trailers.end(),
                      [](const TTrailerCandidate& a, const TTrailerCandidate& b) {
                          return a.Position < b.Position;
                      });
+    return encrypted;
 }
 
 // The last trailer that parses, with a "Root" that names an object of the
-// file; failing that, the last catalog becomes the root.
-void ChooseTrailer(TPDFDocument& document, const TScan& scan)
+// file; failing that, the last catalog becomes the root. False when the file
+// holds an encryption dictionary that the chosen trailer does not name: its
+// data could not be decrypted, and locking would wrap them still encrypted
+// under a key nobody has.
+bool ChooseTrailer(TPDFDocument& document, const TScan& scan)
 {
     std::vector<TTrailerCandidate> trailers;
     std::vector<TPDFIndObj*> catalogs;
-    CollectDictionaries(document, scan, trailers, catalogs);
+    const bool encrypted = CollectDictionaries(document, scan, trailers, catalogs);
     for (auto candidate = trailers.rbegin(); candidate != trailers.rend() && !document.Trailer;
          ++candidate)
         TakeTrailer(document, candidate->Text);
@@ -269,6 +286,7 @@ void ChooseTrailer(TPDFDocument& document, const TScan& scan)
     if ((!size || size->IntegerValue() <= highest) &&
         highest < std::numeric_limits<std::int32_t>::max())
         document.Trailer->SetValue("Size", document.ObjectStore.NewNumber(highest + 1.0));
+    return !encrypted || document.Trailer->GetValue("Encrypt", false) != nullptr;
 }
 
 bool ContentsPresent(TPDFObject* contents)
@@ -326,8 +344,7 @@ bool RebuildXRef(TPDFDocument& document)
         NoteSection(document, trailer);
     BuildObjectTable(document);
     std::vector<TPDFXRefEntry>().swap(document.Entries);
-    ChooseTrailer(document, scan);
-    return true;
+    return ChooseTrailer(document, scan);
 }
 
 bool PagesComplete(TPDFDocument& document)

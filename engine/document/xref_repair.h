@@ -10,7 +10,8 @@ class TPDFDocument;
 // in the file wins, a cross-reference stream's dictionary counting as one),
 // and builds the slots from them as ReadXRef does. When no trailer names a
 // usable catalog, the last object whose "Type" is "Catalog" becomes the
-// trailer's "Root". False when the file holds no object at all.
+// trailer's "Root". False when the file holds no object at all, or holds an
+// encryption dictionary that no surviving trailer names.
 bool RebuildXRef(TPDFDocument& document);
 
 // Every node the page tree names (its "Kids", down to the pages, and each

@@ -170,4 +170,16 @@ TEST(Repair, AnEncryptedRepairedFileStillNeedsItsPassword)
     EXPECT_EQ(LoadBytes(document, pdf.Bytes()), LoadBadPassword);
 }
 
+TEST(Repair, AnEncryptedFileWhoseTrailerIsLostStaysRefused)
+{
+    // Without the trailer nothing says which dictionary encrypts the data
+    // (nor, below revision 5, the ID its key is made from); repaired, the
+    // file would be locked with its data still encrypted under the old key.
+    TPdfFixture pdf = PageWithText();
+    pdf.Object(5, "<< /Filter /Standard /V 2 /R 3 /Length 128 /P -4 /O (o) /U (u) >>");
+    TPDFDocument document;
+    EXPECT_EQ(LoadBytes(document, pdf.Bytes()), LoadFailed);
+    EXPECT_FALSE(document.Repaired);
+}
+
 } // namespace
