@@ -54,6 +54,11 @@ void TLockListModel::SetStatus(int index, const std::u16string& status, const st
     RowChanged(index);
 }
 
+const std::u16string& TLockListModel::StatusNote(int index) const
+{
+    return FStatusNotes.at(static_cast<size_t>(index));
+}
+
 void TLockListModel::RowChanged(int index)
 {
     emit dataChanged(this->index(index, 0), this->index(index, LOCK_COLUMN_COUNT - 1));
@@ -94,9 +99,9 @@ QVariant TLockListModel::data(const QModelIndex& index, int role) const
         if (column != TLockColumn::Status)
             return {};
         if (entry.Status == STATUS_LOCKED)
-            return SUCCESS;
+            return Colours().Success;
         if (entry.Status == STATUS_FAILED)
-            return ACCENT;
+            return Colours().Failure;
         return {};
     default:
         return {};

@@ -184,6 +184,19 @@ void TForm1::ListView1KeyDown(int key)
         RemoveFile();
 }
 
+void TForm1::ShowSelectedReason()
+{
+    // A run selects row after row; its own status texts stay in view.
+    if (FBusy)
+        return;
+    int selected = SelectedRow(ListView1);
+    std::u16string note = selected >= 0 ? FLockList.StatusNote(selected) : std::u16string();
+    if (note.empty())
+        StatusBar1->clearMessage();
+    else
+        StatusBar1->showMessage(QString::fromStdU16String(note));
+}
+
 QStringList TForm1::DroppablePdfFiles(const QEvent* event) const
 {
     const QMimeData* data = event->type() == QEvent::Drop
@@ -204,11 +217,8 @@ QStringList TForm1::DroppablePdfFiles(const QEvent* event) const
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete) {
-            ListView1KeyDown(key->key());
+        if (ListKeyPress(*static_cast<QKeyEvent*>(event)))
             return true;
-        }
     }
     if (watched != ListView1->viewport())
         return QMainWindow::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/gui/accessible_names.h"
 #include "app/gui/desktop_services.h"
 #include "app/gui/lock_list_model.h"
 #include "app/settings_mapping.h"
@@ -92,6 +93,14 @@ void TForm5::BuildControls()
     permissionLayout->addRow(LabelChange, ComboBoxChange);
     permissionLayout->addRow(CheckBoxCopy);
     permissionLayout->addRow(CheckBoxCopyAccess);
+
+    // Screen readers speak these names; the group box titles would be the
+    // same for every field of a group.
+    LabelField(LabelLevel, ComboBoxCompatibility);
+    LabelField(LabelUPass, EditUserPassword);
+    LabelField(LabelOPass, EditOwnerPassword);
+    LabelField(LabelPrint, ComboBoxPrint);
+    LabelField(LabelChange, ComboBoxChange);
 
     for (QFormLayout* form : {levelLayout, passwordLayout, permissionLayout})
         form->setVerticalSpacing(9);
