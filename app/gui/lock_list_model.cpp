@@ -5,6 +5,21 @@
 #include "app/gui/icons.h"
 #include "app/gui/palette.h"
 
+namespace {
+
+// Drawn once for each colour scheme, in that scheme's colours.
+const QIcon& SchemePdfIcon()
+{
+    if (Colours().Dark) {
+        static const QIcon dark = PdfFileIcon();
+        return dark;
+    }
+    static const QIcon light = PdfFileIcon();
+    return light;
+}
+
+} // namespace
+
 const int LOCK_COLUMN_WIDTHS[LOCK_COLUMN_COUNT] = {150, 100, 100, 60, 150, 80};
 
 TLockListModel::TLockListModel(QObject* parent) : QAbstractTableModel(parent)
@@ -91,10 +106,7 @@ QVariant TLockListModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (column != TLockColumn::PdfName)
             return {};
-        {
-            static const QIcon pdfIcon = PdfFileIcon();
-            return pdfIcon;
-        }
+        return SchemePdfIcon();
     case Qt::ForegroundRole:
         if (column != TLockColumn::Status)
             return {};

@@ -76,6 +76,8 @@ void TForm1::AddFileList(const QStringList& paths)
     BitBtnUnlockPdf->setEnabled(true);
     if (FLockList.Count() == 0)
         return;
+    // The view lays out new rows later; until then it cannot scroll to them.
+    ListView1->doItemsLayout();
     ListView1->scrollTo(FLockList.index(FLockList.Count() - 1, 0),
                         QAbstractItemView::EnsureVisible);
     SetPanelText(1, FileCountText(FLockList.Count()));
@@ -193,8 +195,9 @@ void TForm1::ShowSelectedReason()
     std::u16string note = selected >= 0 ? FLockList.StatusNote(selected) : std::u16string();
     if (note.empty())
         StatusBar1->clearMessage();
-    else
-        StatusBar1->showMessage(QString::fromStdU16String(note));
+    else // shortened in the middle to fit; the status cell's tooltip has it whole
+        StatusBar1->showMessage(StatusBar1->fontMetrics().elidedText(
+            QString::fromStdU16String(note), Qt::ElideMiddle, StatusBar1->width() - 16));
 }
 
 QStringList TForm1::DroppablePdfFiles(const QEvent* event) const

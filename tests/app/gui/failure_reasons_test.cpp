@@ -50,6 +50,7 @@ void TFailureReasonsTest::failedRowExplainsItselfWhileSelected()
 
     form.ListView1->selectRow(0);
     QCOMPARE(form.StatusBar1->currentMessage(), QString());
+    form.show();
     form.ListView1->selectRow(1);
     QCOMPARE(form.StatusBar1->currentMessage(), reason);
     form.ListView1->selectRow(0);

@@ -78,6 +78,7 @@ private slots:
     void activationWritesDefaultsAndShowsLevel();
     void addFilesChecksEachFileAndFillsColumns();
     void addFilesCancelledChangesNothing();
+    void addedLastFileIsScrolledIntoView();
     void removeFollowsSelectionRule_data();
     void removeFollowsSelectionRule();
     void emptyListAsksFirst();
@@ -362,6 +363,23 @@ void TMainWindowTest::contextMenuEnabling()
     QCOMPARE(form.Remove2->isEnabled(), remove);
     QCOMPARE(form.ClearAll2->isEnabled(), clear);
     form.PopupMenu1->close();
+}
+
+void TMainWindowTest::addedLastFileIsScrolledIntoView()
+{
+    TGuiRig rig;
+    TForm1& form = rig.Main();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files.append(QStringLiteral("/in/file-%1.pdf").arg(i));
+        rig.Engine.Documents[files.last().toStdU16String()].Pages = 1;
+    }
+    rig.AddFiles(files);
+    QCoreApplication::processEvents();
+    const QRect last = form.ListView1->visualRect(form.LockList().index(39, 0));
+    QVERIFY(form.ListView1->viewport()->rect().contains(last));
 }
 
 void TMainWindowTest::listCannotBeEditedInPlace()
