@@ -48,7 +48,7 @@ void TForm5::BuildControls()
     for (const char16_t* name : LEVEL_DISPLAY_NAMES)
         ComboBoxCompatibility->addItem(QString::fromUtf16(name));
     ComboBoxCompatibility->setCurrentIndex(2);
-    LabelLevel = new QLabel(QStringLiteral("Encryption Level:"), GroupBoxLevel);
+    LabelLevel = new QLabel(QStringLiteral("Encryption &Level:"), GroupBoxLevel);
     LabelCompatibility = new QLabel(GroupBoxLevel);
     LabelCompatibility->setObjectName(QStringLiteral("StrongLabel"));
     auto* levelLayout = new QFormLayout(GroupBoxLevel);
@@ -58,12 +58,12 @@ void TForm5::BuildControls()
     GroupBoxPassword = new QGroupBox(QStringLiteral("Specify Password"), this);
     CheckBoxUserPassword =
         new QCheckBox(QStringLiteral("Password to open pdf document:"), GroupBoxPassword);
-    LabelUPass = new QLabel(QStringLiteral("User Password:"), GroupBoxPassword);
+    LabelUPass = new QLabel(QStringLiteral("&User Password:"), GroupBoxPassword);
     EditUserPassword = new QLineEdit(GroupBoxPassword);
     CheckBoxOwnerPassword =
         new QCheckBox(QStringLiteral("Password to restrict permissions for edit, print && copy:"),
                       GroupBoxPassword);
-    LabelOPass = new QLabel(QStringLiteral("Owner Password:"), GroupBoxPassword);
+    LabelOPass = new QLabel(QStringLiteral("&Owner Password:"), GroupBoxPassword);
     EditOwnerPassword = new QLineEdit(GroupBoxPassword);
     auto* passwordLayout = new QFormLayout(GroupBoxPassword);
     passwordLayout->addRow(CheckBoxUserPassword);
@@ -72,11 +72,11 @@ void TForm5::BuildControls()
     passwordLayout->addRow(LabelOPass, EditOwnerPassword);
 
     GroupBoxPermission = new QGroupBox(QStringLiteral("Specify Permissions"), this);
-    LabelPrint = new QLabel(QStringLiteral("Printing allowed:"), GroupBoxPermission);
+    LabelPrint = new QLabel(QStringLiteral("&Printing allowed:"), GroupBoxPermission);
     ComboBoxPrint = new QComboBox(GroupBoxPermission);
     ComboBoxPrint->addItems({QStringLiteral("None"), QStringLiteral("Low resolution (150 dpi)"),
                              QStringLiteral("High resolution")});
-    LabelChange = new QLabel(QStringLiteral("Changing allowed: "), GroupBoxPermission);
+    LabelChange = new QLabel(QStringLiteral("C&hanging allowed: "), GroupBoxPermission);
     ComboBoxChange = new QComboBox(GroupBoxPermission);
     ComboBoxChange->addItems({QStringLiteral("None"), QStringLiteral("Document Assembly"),
                               QStringLiteral("Form Filling & Signing"),

@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@ private slots:
     void f1OpensTheHelp();
     void linksOpenFromTheKeyboard();
     void inputsHaveSpokenNames();
+    void mnemonicsReachTheirFields();
 
 private:
     void ShowActive(QWidget& window);
@@ -179,6 +181,36 @@ void TKeyboardAccessTest::inputsHaveSpokenNames()
     };
     for (const auto& [widget, name] : expected)
         QCOMPARE(SpokenName(widget), name);
+}
+
+void TKeyboardAccessTest::mnemonicsReachTheirFields()
+{
+    TGuiRig rig;
+    TForm5& settings = rig.Settings();
+    ShowActive(settings);
+    settings.CheckBoxUserPassword->setChecked(true);
+    // The permissions apply only with an owner password.
+    settings.CheckBoxOwnerPassword->setChecked(true);
+    settings.EditOwnerPassword->setFocus();
+    const std::vector<std::pair<Qt::Key, QWidget*>> keys = {
+        {Qt::Key_P, settings.ComboBoxPrint},
+        {Qt::Key_H, settings.ComboBoxChange},
+        {Qt::Key_L, settings.ComboBoxCompatibility},
+        {Qt::Key_U, settings.EditUserPassword},
+    };
+    for (const auto& [key, field] : keys) {
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QVERIFY2(field->hasFocus(), qPrintable(field->accessibleName()));
+    }
+    settings.reject();
+
+    TForm1& form = rig.Main();
+    ShowActive(form);
+    form.ListView1->setFocus();
+    QTest::keyClick(form.ListView1, Qt::Key_O, Qt::AltModifier);
+    QVERIFY(form.EditSavePath->hasFocus());
+    QTest::keyClick(form.EditSavePath, Qt::Key_N, Qt::AltModifier);
+    QVERIFY(form.EditFname->hasFocus());
 }
 
 QTEST_MAIN(TKeyboardAccessTest)
