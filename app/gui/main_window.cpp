@@ -323,7 +323,7 @@ QString TForm1::GetDesktopFolder() const
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     // A desktop location that does not exist would fail every save.
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
-        return QStringLiteral("No Desktop Folder found.");
+        return NO_DESKTOP_FOLDER;
     return QDir::toNativeSeparators(desktop);
 }
 

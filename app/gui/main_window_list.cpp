@@ -1,6 +1,7 @@
 // The main window's lock list: adding, removing and emptying entries, the
 // context menu, the double-click editor and dropped files.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -63,6 +65,8 @@ void TForm1::AddFileList(const QStringList& paths)
 {
     if (FBusy)
         return;
+    // Disabling the focused button moves the focus on; it comes back after.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     BitBtnUnlockPdf->setEnabled(false);
     {
         TBusyScope busy(*this);
@@ -74,6 +78,8 @@ void TForm1::AddFileList(const QStringList& paths)
         }
     }
     BitBtnUnlockPdf->setEnabled(true);
+    if (focused)
+        focused->setFocus();
     if (FLockList.Count() == 0)
         return;
     // The view lays out new rows later; until then it cannot scroll to them.

@@ -39,9 +39,14 @@ bool CreateOnRequest(QWidget* parent, const QString& folder)
 bool ConfirmOutputFolder(QWidget* parent, const QString& folder)
 {
     // Without a desktop the field holds a notice, not a path.
-    if (folder.trimmed().isEmpty() || QDir::isRelativePath(folder)) {
+    if (folder.trimmed().isEmpty() || folder == NO_DESKTOP_FOLDER) {
         Refuse(parent, QStringLiteral("Choose an output folder for the locked files first "
                                       "(Browse): there is no Desktop folder to save them in."));
+        return false;
+    }
+    if (QDir::isRelativePath(folder)) {
+        Refuse(parent, QStringLiteral("The output location is not a full folder path:") +
+                           Quoted(folder) + QStringLiteral("Choose a folder with Browse."));
         return false;
     }
     QFileInfo info(folder);

@@ -6,6 +6,9 @@
 
 class QWidget;
 
+// What the output field holds when there is no desktop folder to default to.
+inline const QString NO_DESKTOP_FOLDER = QStringLiteral("No Desktop Folder found.");
+
 // Makes sure a run can write into folder before it locks anything: a folder
 // that is not there is offered to be created; one that cannot be written to,
 // a path that is not a folder, or no folder at all (no desktop to default to)

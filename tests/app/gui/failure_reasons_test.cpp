@@ -62,8 +62,9 @@ void TFailureReasonsTest::failedRowExplainsItselfWhileSelected()
 
 void TFailureReasonsTest::outputFolderIsCheckedBeforeTheRun_data()
 {
-    QTest::addColumn<QString>("folder"); // below a fresh folder unless absolute
-    QTest::addColumn<bool>("create");    // the answer to "Create it?"
+    // Below a fresh folder; "/x" stands for the field holding x as it is.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("create"); // the answer to "Create it?"
     QTest::addColumn<bool>("runs");
     QTest::addColumn<QString>("says");
 
@@ -74,6 +75,7 @@ void TFailureReasonsTest::outputFolderIsCheckedBeforeTheRun_data()
     QTest::newRow("read-only") << "read-only" << false << false << "cannot be written to";
     QTest::newRow("no desktop") << "/No Desktop Folder found." << false << false
                                 << "Choose an output folder";
+    QTest::newRow("relative") << "/locked" << false << false << "not a full folder path";
 }
 
 void TFailureReasonsTest::outputFolderIsCheckedBeforeTheRun()
