@@ -1,5 +1,6 @@
 #include "app/gui/about_box.h"
 
+#include <QDir>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +30,9 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent)
     blurb->setObjectName(QStringLiteral("NoteLabel"));
     blurb->setWordWrap(true);
 
-    // A long local address is shortened in the middle; the tooltip has it whole.
-    const QString address = SiteAddress().toString();
+    // The site is a folder on this computer: its path reads better than a
+    // file URL. A long one is shortened in the middle; the tooltip has it whole.
+    const QString address = QDir::toNativeSeparators(SiteAddress().toLocalFile());
     Label4 = new TLinkLabel(address, this);
     Label4->setObjectName(QStringLiteral("LinkLabel"));
     Label4->setToolTip(address);

@@ -16,7 +16,7 @@ using TGlyphPainter = std::function<void(QPainter&, bool enabled)>;
 
 QColor Ink(bool enabled)
 {
-    return enabled ? INK : DISABLED_INK;
+    return enabled ? Colours().Ink : Colours().DisabledInk;
 }
 
 QPixmap RenderGlyph(int size, bool enabled, const TGlyphPainter& draw)
@@ -163,10 +163,10 @@ QImage RenderAppImage(int size)
         p.drawLine(QPointF(17, y), QPointF(y < 30 ? 45 : 34, y));
 
     p.setPen(Qt::NoPen);
-    p.setBrush(ACCENT);
+    p.setBrush(Colours().Accent);
     p.drawEllipse(QPointF(45, 46), 17, 17);
     DrawPadlock(p, Qt::white, QRectF(37.5, 44, 15, 11.5));
-    p.setBrush(ACCENT);
+    p.setBrush(Colours().Accent);
     p.drawEllipse(QPointF(45, 49.5), 1.8, 1.8);
     return image;
 }
@@ -184,7 +184,7 @@ QIcon PdfFileIcon()
     return GlyphIcon([](QPainter& p, bool enabled) {
         DrawPage(p, Ink(enabled));
         p.setPen(Qt::NoPen);
-        p.setBrush(enabled ? ACCENT : DISABLED_INK);
+        p.setBrush(enabled ? Colours().Accent : Colours().DisabledInk);
         p.drawRoundedRect(QRectF(7.5, 12.5, 9, 5), 1, 1);
     });
 }
@@ -193,7 +193,7 @@ QIcon AddFileIcon()
 {
     return GlyphIcon([](QPainter& p, bool enabled) {
         DrawPage(p, Ink(enabled));
-        DrawBadge(p, enabled ? SUCCESS : DISABLED_INK, true);
+        DrawBadge(p, enabled ? Colours().Success : Colours().DisabledInk, true);
     });
 }
 
@@ -201,7 +201,7 @@ QIcon RemoveFileIcon()
 {
     return GlyphIcon([](QPainter& p, bool enabled) {
         DrawPage(p, Ink(enabled));
-        DrawBadge(p, enabled ? ACCENT : DISABLED_INK, false);
+        DrawBadge(p, enabled ? Colours().Accent : Colours().DisabledInk, false);
     });
 }
 
@@ -223,6 +223,7 @@ QIcon SettingsIcon()
 QIcon LockIcon()
 {
     return GlyphIcon([](QPainter& p, bool enabled) {
-        DrawPadlock(p, enabled ? QColor(Qt::white) : DISABLED_INK, QRectF(6, 10.5, 12, 10));
+        DrawPadlock(p, enabled ? QColor(Qt::white) : Colours().DisabledInk,
+                    QRectF(6, 10.5, 12, 10));
     });
 }

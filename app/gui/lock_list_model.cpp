@@ -5,6 +5,21 @@
 #include "app/gui/icons.h"
 #include "app/gui/palette.h"
 
+namespace {
+
+// Drawn once for each colour scheme, in that scheme's colours.
+const QIcon& SchemePdfIcon()
+{
+    if (Colours().Dark) {
+        static const QIcon dark = PdfFileIcon();
+        return dark;
+    }
+    static const QIcon light = PdfFileIcon();
+    return light;
+}
+
+} // namespace
+
 const int LOCK_COLUMN_WIDTHS[LOCK_COLUMN_COUNT] = {150, 100, 100, 60, 150, 80};
 
 TLockListModel::TLockListModel(QObject* parent) : QAbstractTableModel(parent)
@@ -54,6 +69,11 @@ void TLockListModel::SetStatus(int index, const std::u16string& status, const st
     RowChanged(index);
 }
 
+const std::u16string& TLockListModel::StatusNote(int index) const
+{
+    return FStatusNotes.at(static_cast<size_t>(index));
+}
+
 void TLockListModel::RowChanged(int index)
 {
     emit dataChanged(this->index(index, 0), this->index(index, LOCK_COLUMN_COUNT - 1));
@@ -86,17 +106,14 @@ QVariant TLockListModel::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole:
         if (column != TLockColumn::PdfName)
             return {};
-        {
-            static const QIcon pdfIcon = PdfFileIcon();
-            return pdfIcon;
-        }
+        return SchemePdfIcon();
     case Qt::ForegroundRole:
         if (column != TLockColumn::Status)
             return {};
         if (entry.Status == STATUS_LOCKED)
-            return SUCCESS;
+            return Colours().Success;
         if (entry.Status == STATUS_FAILED)
-            return ACCENT;
+            return Colours().Failure;
         return {};
     default:
         return {};

@@ -30,6 +30,8 @@ public:
     // Sets the status; note, when not empty, says why (the status cell's
     // tooltip) until the status changes again.
     void SetStatus(int index, const std::u16string& status, const std::u16string& note = {});
+    // Why the entry has its status; empty when there is nothing to add.
+    const std::u16string& StatusNote(int index) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

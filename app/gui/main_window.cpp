@@ -28,6 +28,7 @@
 #include "app/gui/help_site.h"
 #include "app/gui/icons.h"
 #include "app/gui/link_label.h"
+#include "app/gui/list_columns.h"
 #include "app/gui/pdf_file_check.h"
 #include "app/gui/settings_dialog.h"
 #include "app/gui/window_reporter.h"
@@ -71,6 +72,7 @@ TForm1::TForm1(TSettingsStore& store, TPDFEngineFactory createEngine, bool start
     setCentralWidget(central);
     BuildStatusBar();
     BuildPopupMenu();
+    BuildKeyboardAccess();
     setFixedSize(727, 475);
     FormCreate();
 }
@@ -142,19 +144,23 @@ QWidget* TForm1::BuildList()
     ListView1 = new QTableView(box);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(&FLockList);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TForm1::ShowSelectedReason);
+    // Emptying the list drops the selection without a signal of its own.
+    connect(&FLockList, &QAbstractItemModel::modelReset, this, &TForm1::ShowSelectedReason);
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setWordWrap(false);
-    ListView1->setTextElideMode(Qt::ElideRight);
+    // The middle of a long path goes, so its file name stays in view.
+    ListView1->setTextElideMode(Qt::ElideMiddle);
     ListView1->setIconSize(QSize(16, 16));
     ListView1->verticalHeader()->hide();
     ListView1->verticalHeader()->setDefaultSectionSize(24);
     ListView1->horizontalHeader()->setHighlightSections(false);
     ListView1->horizontalHeader()->setStretchLastSection(true);
-    for (int column = 0; column < LOCK_COLUMN_COUNT; ++column)
-        ListView1->setColumnWidth(column, LOCK_COLUMN_WIDTHS[column]);
+    FitLockColumns(*ListView1);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         if (!FBusy)
@@ -197,12 +203,17 @@ QWidget* TForm1::BuildOutputControls()
     connect(BitBtnBrowse, &QPushButton::clicked, this, &TForm1::BitBtnBrowseClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtnUnlockPdf, &QPushButton::clicked, this, &TForm1::BitBtnUnlockPdfClick);
+    ButtonStop = new QPushButton(QStringLiteral("S&top"), box);
+    ButtonStop->setObjectName(QStringLiteral("ButtonStop"));
+    ButtonStop->hide();
+    connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
 
     auto* naming = new QHBoxLayout;
     naming->setSpacing(8);
     naming->addWidget(Label2);
     naming->addWidget(EditFname);
     naming->addStretch();
+    naming->addWidget(ButtonStop);
     auto* output = new QHBoxLayout;
     output->setSpacing(6);
     output->addWidget(EditSavePath, 1);
@@ -282,12 +293,15 @@ void TForm1::SetBusy(bool busy)
     FBusy = busy;
     for (QWidget* control :
          {static_cast<QWidget*>(BitBtnAddFile), static_cast<QWidget*>(BitBtnRemove),
-          static_cast<QWidget*>(BitBtnClearAll), static_cast<QWidget*>(BitBtn1)})
+          static_cast<QWidget*>(BitBtnClearAll), static_cast<QWidget*>(BitBtn1),
+          static_cast<QWidget*>(BitBtnBrowse)})
         control->setEnabled(!busy);
     for (QAction* action : {AddFiles2, Remove2, ClearAll2})
         action->setEnabled(!busy);
-    if (busy)
+    if (busy) {
         PopupMenu1->close();
+        StatusBar1->clearMessage();
+    }
 }
 
 void TForm1::FormCreate()
@@ -309,7 +323,7 @@ QString TForm1::GetDesktopFolder() const
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     // A desktop location that does not exist would fail every save.
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
-        return QStringLiteral("No Desktop Folder found.");
+        return NO_DESKTOP_FOLDER;
     return QDir::toNativeSeparators(desktop);
 }
 
@@ -328,6 +342,11 @@ void TForm1::BitBtnBrowseClick()
 void TForm1::ShowModalCentred(QDialog* dialog)
 {
     CentreOver(dialog, this);
+    // A nested event loop would hold the run or the add until it closes.
+    if (FBusy) {
+        dialog->open();
+        return;
+    }
     dialog->exec();
     // Back to the main window, which then runs its activation pass again.
     activateWindow();

@@ -5,10 +5,12 @@
 
 #include "app/gui/engine_worker.h"
 #include "app/gui/lock_list_model.h"
+#include "app/gui/output_folder_check.h"
 #include "app/output_sync.h"
 #include "engine/engine_interface.h"
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -20,6 +22,8 @@ class TForm4;
 class TForm5;
 class TLinkLabel;
 class TSettingsStore;
+class TLockJob;
+class TLockReporter;
 
 // The main window: the lock list with its commands, the output folder and
 // name suffix, and the locking run.
@@ -39,6 +43,9 @@ public:
     TLockListModel& LockList() { return FLockList; }
     // How a locking run puts its outputs on disk (SyncFileSystemOf unless set).
     void SetOutputSync(TOutputSync sync) { FOutputSync = std::move(sync); }
+    // How a run makes sure it can write into its output folder before it
+    // starts (ConfirmOutputFolder unless set).
+    void SetOutputFolderCheck(TOutputFolderCheck check) { FOutputFolderCheck = std::move(check); }
 
     QPushButton* BitBtnAddFile;
     QPushButton* BitBtnRemove;
@@ -57,6 +64,8 @@ public:
     QPushButton* BitBtnBrowse;
     QPushButton* BitBtn1;
     QPushButton* BitBtnUnlockPdf;
+    // Shown only during a run: ends it after the file in progress.
+    QPushButton* ButtonStop;
     QStatusBar* StatusBar1;
     QProgressBar* ProgressBar1;
     QMenu* PopupMenu1;
@@ -99,6 +108,7 @@ public:
 
     void EncryptPDF();
     void BitBtnUnlockPdfClick();
+    void ButtonStopClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -124,6 +134,14 @@ private:
     QWidget* BuildOutputControls();
     void BuildStatusBar();
     void BuildPopupMenu();
+    // Keyboard shortcuts, mnemonics and the names screen readers speak.
+    void BuildKeyboardAccess();
+    // Enter or F2 edits the row's passwords, Ctrl+Enter locks; true when handled.
+    bool ListKeyPress(const QKeyEvent& key);
+    // While a failed row is selected, the status bar says why it failed.
+    void ShowSelectedReason();
+    // Locks entry after entry until the end or a stop; returns how many were done.
+    int LockEntries(TLockJob& job, TLockReporter& reporter);
     void SetBusy(bool busy);
     void AddCheckedFile(const QString& path);
     void RefreshCountPanels();
@@ -133,6 +151,7 @@ private:
     TSettingsStore& FStore;
     TPDFEngineFactory FCreateEngine;
     TOutputSync FOutputSync = SyncFileSystemOf;
+    TOutputFolderCheck FOutputFolderCheck = ConfirmOutputFolder;
     bool FStartedWithArgument;
     TLockListModel FLockList;
     TEngineWorker FWorker;
@@ -141,6 +160,7 @@ private:
     QLabel* FPanels[3];
     bool FBusy = false;
     bool FCloseRequested = false;
+    bool FStopRequested = false;
 };
 
 // Moves the dialog so that it is centred over the owner window.

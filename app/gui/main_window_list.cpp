@@ -1,6 +1,7 @@
 // The main window's lock list: adding, removing and emptying entries, the
 // context menu, the double-click editor and dropped files.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -63,6 +65,8 @@ void TForm1::AddFileList(const QStringList& paths)
 {
     if (FBusy)
         return;
+    // Disabling the focused button moves the focus on; it comes back after.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     BitBtnUnlockPdf->setEnabled(false);
     {
         TBusyScope busy(*this);
@@ -74,8 +78,12 @@ void TForm1::AddFileList(const QStringList& paths)
         }
     }
     BitBtnUnlockPdf->setEnabled(true);
+    if (focused)
+        focused->setFocus();
     if (FLockList.Count() == 0)
         return;
+    // The view lays out new rows later; until then it cannot scroll to them.
+    ListView1->doItemsLayout();
     ListView1->scrollTo(FLockList.index(FLockList.Count() - 1, 0),
                         QAbstractItemView::EnsureVisible);
     SetPanelText(1, FileCountText(FLockList.Count()));
@@ -184,6 +192,20 @@ void TForm1::ListView1KeyDown(int key)
         RemoveFile();
 }
 
+void TForm1::ShowSelectedReason()
+{
+    // A run selects row after row; its own status texts stay in view.
+    if (FBusy)
+        return;
+    int selected = SelectedRow(ListView1);
+    std::u16string note = selected >= 0 ? FLockList.StatusNote(selected) : std::u16string();
+    if (note.empty())
+        StatusBar1->clearMessage();
+    else // shortened in the middle to fit; the status cell's tooltip has it whole
+        StatusBar1->showMessage(StatusBar1->fontMetrics().elidedText(
+            QString::fromStdU16String(note), Qt::ElideMiddle, StatusBar1->width() - 16));
+}
+
 QStringList TForm1::DroppablePdfFiles(const QEvent* event) const
 {
     const QMimeData* data = event->type() == QEvent::Drop
@@ -204,11 +226,8 @@ QStringList TForm1::DroppablePdfFiles(const QEvent* event) const
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Delete) {
-            ListView1KeyDown(key->key());
+        if (ListKeyPress(*static_cast<QKeyEvent*>(event)))
             return true;
-        }
     }
     if (watched != ListView1->viewport())
         return QMainWindow::eventFilter(watched, event);

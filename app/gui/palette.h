@@ -2,11 +2,35 @@
 
 #include <QColor>
 
-// The program's few colours, shared by the drawn images and the style sheet.
-inline const QColor ACCENT(0x7a, 0x1f, 0x2b); // maroon: product name, "Lock PDF"
-inline const QColor ACCENT_HOVER(0x93, 0x2a, 0x38);
-inline const QColor INK(0x33, 0x3d, 0x4a);       // glyphs and body text
-inline const QColor MUTED_INK(0x6b, 0x74, 0x80); // notes
-inline const QColor DISABLED_INK(0xa8, 0xae, 0xb6);
-inline const QColor SUCCESS(0x2e, 0x7d, 0x4f);
-inline const QColor LINK(0x1f, 0x5f, 0xbf);
+// The program's colours in one scheme, shared by the drawn images, the list
+// and the style sheet. Text colours reach 4.5:1 against the backgrounds they
+// are drawn on, and the selection 3:1 against the rows.
+struct TColourScheme
+{
+    bool Dark = false;
+    QColor Accent; // maroon: "Lock PDF", icon badges
+    QColor AccentHover;
+    QColor Title; // the product name: the accent's hue, lighter on dark
+    QColor Ink;   // glyphs and body text
+    QColor MutedInk;
+    QColor DisabledInk;
+    QColor Success;
+    QColor Failure;
+    QColor Link;
+    QColor Window;
+    QColor Base;
+    QColor AlternateBase;
+    QColor Button;
+    QColor Highlight;
+    QColor HighlightedText;
+    QColor Header;
+    QColor Border;
+    QColor Grid;
+};
+
+const TColourScheme& LightColours();
+const TColourScheme& DarkColours();
+
+// The scheme in use; ApplyAppearance chooses it, light until then.
+const TColourScheme& Colours();
+void UseColours(const TColourScheme& scheme);

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "app/gui/accessible_names.h"
 #include "app/gui/desktop_services.h"
 #include "app/gui/lock_list_model.h"
 #include "app/settings_mapping.h"
@@ -47,7 +48,7 @@ void TForm5::BuildControls()
     for (const char16_t* name : LEVEL_DISPLAY_NAMES)
         ComboBoxCompatibility->addItem(QString::fromUtf16(name));
     ComboBoxCompatibility->setCurrentIndex(2);
-    LabelLevel = new QLabel(QStringLiteral("Encryption Level:"), GroupBoxLevel);
+    LabelLevel = new QLabel(QStringLiteral("Encryption &Level:"), GroupBoxLevel);
     LabelCompatibility = new QLabel(GroupBoxLevel);
     LabelCompatibility->setObjectName(QStringLiteral("StrongLabel"));
     auto* levelLayout = new QFormLayout(GroupBoxLevel);
@@ -57,12 +58,12 @@ void TForm5::BuildControls()
     GroupBoxPassword = new QGroupBox(QStringLiteral("Specify Password"), this);
     CheckBoxUserPassword =
         new QCheckBox(QStringLiteral("Password to open pdf document:"), GroupBoxPassword);
-    LabelUPass = new QLabel(QStringLiteral("User Password:"), GroupBoxPassword);
+    LabelUPass = new QLabel(QStringLiteral("&User Password:"), GroupBoxPassword);
     EditUserPassword = new QLineEdit(GroupBoxPassword);
     CheckBoxOwnerPassword =
         new QCheckBox(QStringLiteral("Password to restrict permissions for edit, print && copy:"),
                       GroupBoxPassword);
-    LabelOPass = new QLabel(QStringLiteral("Owner Password:"), GroupBoxPassword);
+    LabelOPass = new QLabel(QStringLiteral("&Owner Password:"), GroupBoxPassword);
     EditOwnerPassword = new QLineEdit(GroupBoxPassword);
     auto* passwordLayout = new QFormLayout(GroupBoxPassword);
     passwordLayout->addRow(CheckBoxUserPassword);
@@ -71,11 +72,11 @@ void TForm5::BuildControls()
     passwordLayout->addRow(LabelOPass, EditOwnerPassword);
 
     GroupBoxPermission = new QGroupBox(QStringLiteral("Specify Permissions"), this);
-    LabelPrint = new QLabel(QStringLiteral("Printing allowed:"), GroupBoxPermission);
+    LabelPrint = new QLabel(QStringLiteral("&Printing allowed:"), GroupBoxPermission);
     ComboBoxPrint = new QComboBox(GroupBoxPermission);
     ComboBoxPrint->addItems({QStringLiteral("None"), QStringLiteral("Low resolution (150 dpi)"),
                              QStringLiteral("High resolution")});
-    LabelChange = new QLabel(QStringLiteral("Changing allowed: "), GroupBoxPermission);
+    LabelChange = new QLabel(QStringLiteral("C&hanging allowed: "), GroupBoxPermission);
     ComboBoxChange = new QComboBox(GroupBoxPermission);
     ComboBoxChange->addItems({QStringLiteral("None"), QStringLiteral("Document Assembly"),
                               QStringLiteral("Form Filling & Signing"),
@@ -92,6 +93,14 @@ void TForm5::BuildControls()
     permissionLayout->addRow(LabelChange, ComboBoxChange);
     permissionLayout->addRow(CheckBoxCopy);
     permissionLayout->addRow(CheckBoxCopyAccess);
+
+    // Screen readers speak these names; the group box titles would be the
+    // same for every field of a group.
+    LabelField(LabelLevel, ComboBoxCompatibility);
+    LabelField(LabelUPass, EditUserPassword);
+    LabelField(LabelOPass, EditOwnerPassword);
+    LabelField(LabelPrint, ComboBoxPrint);
+    LabelField(LabelChange, ComboBoxChange);
 
     for (QFormLayout* form : {levelLayout, passwordLayout, permissionLayout})
         form->setVerticalSpacing(9);

@@ -87,6 +87,8 @@ public:
             Synced.push_back({folder, Desktop.Messages.size()});
             return true;
         });
+        // The runs write nowhere: any output folder will do.
+        FForms->Form1.SetOutputFolderCheck([](QWidget*, const QString&) { return true; });
     }
 
     // Each sync of a run's outputs: the folder and how many messages had

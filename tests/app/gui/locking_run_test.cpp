@@ -80,6 +80,7 @@ struct TGatedRig
         key.Write(SETTING_COMBO_LEVEL, u"2");
         // The substitute engines write nothing to flush.
         Forms.Form1.SetOutputSync([](const std::u16string&) { return true; });
+        Forms.Form1.SetOutputFolderCheck([](QWidget*, const QString&) { return true; });
     }
 
     TFakeDesktop Desktop;
@@ -130,6 +131,8 @@ private slots:
     void focusMovesToListUnlessStartedWithArgument();
     void windowStaysResponsiveAndListLockedDuringRun();
     void closingDuringRunStopsAfterFileInHand();
+    void stopEndsRunAfterFileInHand();
+    void runGoesOnWhileAboutBoxIsOpen();
 };
 
 void TLockingRunTest::emptyListDoesNothing()
@@ -338,6 +341,67 @@ void TLockingRunTest::closingDuringRunStopsAfterFileInHand()
     QCOMPARE(rig.Gate.Entered, 1);
     QVERIFY(rig.Desktop.Messages.empty());
     QCOMPARE(rig.Engine.LiveInstances, 0);
+}
+
+// Stop lets the file in hand finish, locks no further file, keeps what is
+// done, and says so; the window is ready for the next run.
+void TLockingRunTest::stopEndsRunAfterFileInHand()
+{
+    TGatedRig rig;
+    TForm1& form = rig.Forms.Form1;
+    AddEntry(form, "/in/a.pdf", "u", "");
+    AddEntry(form, "/in/b.pdf", "u", "");
+    AddEntry(form, "/in/c.pdf", "u", "");
+    form.show();
+    QVERIFY(form.ButtonStop->isHidden());
+    bool stopShown = false;
+    bool lockDisabled = false;
+    WhenEngineWaits(rig.Gate, &form, [&] {
+        stopShown = form.ButtonStop->isVisible() && form.ButtonStop->isEnabled();
+        lockDisabled = !form.BitBtnUnlockPdf->isEnabled();
+        QTest::mouseClick(form.ButtonStop, Qt::LeftButton);
+    });
+    form.BitBtnUnlockPdfClick();
+
+    QVERIFY(stopShown);
+    QVERIFY(lockDisabled);
+    QCOMPARE(form.LockList().Entry(0).Status, std::u16string(STATUS_LOCKED));
+    QCOMPARE(form.LockList().Entry(1).Status, std::u16string(STATUS_READY));
+    QCOMPARE(form.LockList().Entry(2).Status, std::u16string(STATUS_READY));
+    QCOMPARE(rig.Gate.Entered, 1);
+    QCOMPARE(form.PanelText(0), QStringLiteral("Stopped: 1 of 3 file(s) done."));
+    QVERIFY(rig.Desktop.Messages.empty());
+    QVERIFY(form.ButtonStop->isHidden());
+    QVERIFY(form.ProgressBar1->isHidden());
+    QVERIFY(form.BitBtnUnlockPdf->isEnabled());
+    QVERIFY(form.BitBtnAddFile->isEnabled());
+    QCOMPARE(rig.Engine.LiveInstances, 0);
+}
+
+// The about box opened during a run must not hold the run until it closes.
+void TLockingRunTest::runGoesOnWhileAboutBoxIsOpen()
+{
+    TGatedRig rig;
+    TForm1& form = rig.Forms.Form1;
+    TForm4& about = rig.Forms.Form4;
+    AddEntry(form, "/in/a.pdf", "u", "");
+    AddEntry(form, "/in/b.pdf", "u", "");
+    form.show();
+    bool browseDisabled = false;
+    WhenEngineWaits(rig.Gate, &form, [&] {
+        browseDisabled = !form.BitBtnBrowse->isEnabled();
+        form.LabelAbtClick();
+    });
+    // Closes the box if it does hold the run, so that the test ends.
+    QTimer::singleShot(3000, &about, [&] { about.reject(); });
+    form.BitBtnUnlockPdfClick();
+
+    QVERIFY(browseDisabled);
+    QVERIFY(about.isVisible());
+    QCOMPARE(form.LockList().Entry(1).Status, std::u16string(STATUS_LOCKED));
+    QCOMPARE(form.PanelText(0), QStringLiteral("Task Completed."));
+    about.accept();
+    QVERIFY(form.BitBtnBrowse->isEnabled());
 }
 
 QTEST_MAIN(TLockingRunTest)

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,6 +78,7 @@ private slots:
     void activationWritesDefaultsAndShowsLevel();
     void addFilesChecksEachFileAndFillsColumns();
     void addFilesCancelledChangesNothing();
+    void addedLastFileIsScrolledIntoView();
     void removeFollowsSelectionRule_data();
     void removeFollowsSelectionRule();
     void emptyListAsksFirst();
@@ -109,13 +111,18 @@ void TMainWindowTest::startUpLayout()
 
     const char* captions[] = {"Pdf Name", "User Password", "Owner Password",
                               "Pages",    "Path",          "Status"};
-    const int widths[] = {150, 100, 100, 60, 150, 80};
+    const QFontMetrics header = form.ListView1->horizontalHeader()->fontMetrics();
     for (int column = 0; column < LOCK_COLUMN_COUNT; ++column) {
         QCOMPARE(form.ListView1->model()->headerData(column, Qt::Horizontal).toString(),
                  QString::fromLatin1(captions[column]));
-        if (column < LOCK_COLUMN_COUNT - 1) // the last column fills the rest of the list
-            QCOMPARE(form.ListView1->columnWidth(column), widths[column]);
+        // No caption is cut, whatever the font.
+        QVERIFY2(form.ListView1->columnWidth(column) >
+                     header.horizontalAdvance(QString::fromLatin1(captions[column])),
+                 captions[column]);
     }
+    // The design's proportions stay: the name and the path are the widest.
+    QVERIFY(form.ListView1->columnWidth(0) > form.ListView1->columnWidth(1));
+    QVERIFY(form.ListView1->columnWidth(1) > form.ListView1->columnWidth(3));
     QCOMPARE(form.PopupMenu1->actions().size(), 3);
     QCOMPARE(form.AddFiles2->text(), QStringLiteral("Add Files"));
     QCOMPARE(form.Remove2->text(), QStringLiteral("Remove File"));
@@ -358,6 +365,23 @@ void TMainWindowTest::contextMenuEnabling()
     form.PopupMenu1->close();
 }
 
+void TMainWindowTest::addedLastFileIsScrolledIntoView()
+{
+    TGuiRig rig;
+    TForm1& form = rig.Main();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files.append(QStringLiteral("/in/file-%1.pdf").arg(i));
+        rig.Engine.Documents[files.last().toStdU16String()].Pages = 1;
+    }
+    rig.AddFiles(files);
+    QCoreApplication::processEvents();
+    const QRect last = form.ListView1->visualRect(form.LockList().index(39, 0));
+    QVERIFY(form.ListView1->viewport()->rect().contains(last));
+}
+
 void TMainWindowTest::listCannotBeEditedInPlace()
 {
     TGuiRig rig;
@@ -366,6 +390,8 @@ void TMainWindowTest::listCannotBeEditedInPlace()
     form.show();
     QModelIndex caption = form.ListView1->model()->index(0, 0);
     form.ListView1->setCurrentIndex(caption);
+    // F2 opens the password editor, not an editor in the cell.
+    QTimer::singleShot(0, &rig.Settings(), [&] { rig.Settings().reject(); });
     QTest::keyClick(form.ListView1, Qt::Key_F2);
     QVERIFY(!form.ListView1->isPersistentEditorOpen(caption));
     QVERIFY(form.ListView1->findChildren<QLineEdit*>().isEmpty());
