@@ -125,7 +125,7 @@ void DescribeRefusal(TFileOutcome& outcome, bool loaded, int32_t protection, boo
 
 void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result)
 {
-    if (result.Locked)
+    if (result.Locked || result.Planned)
         return;
     switch (result.FailedStep) {
     case TLockStep::Clash:
