@@ -2,13 +2,14 @@
 
 #include <string_view>
 
+#include "cli/allow_list.h"
 #include "engine/objects/text_conversions.h"
 
 const char* const CLI_USAGE =
     "usage: davova-lock [-h | --help] [-V | --version]\n"
     "       davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
-    "                   [--level LEVEL] [--print none|low|high]\n"
-    "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
+    "                   [--level LEVEL] [--allow LIST | --print none|low|high\n"
+    "                   --change none|assembly|forms|comments|all --copy --copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
     "                   [--jobs N] [--in-place] [--allow-signed] [-r | --recursive]\n"
     "                   [--files-from LIST [-0]] [--next-to-source] [--skip-existing]\n"
@@ -17,7 +18,9 @@ const char* const CLI_USAGE =
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
     "password (to lift restrictions). Nothing is allowed unless granted:\n"
-    "--print, --change, --copy (copying), --copy-access (copying for accessibility).\n"
+    "--print, --change, --copy (copying), --copy-access (copying for accessibility),\n"
+    "or --allow with a comma-separated LIST of print-low, print-high (implies\n"
+    "print-low), modify, copy, annotate, fill-forms, copy-access, assemble.\n"
     "--from-settings starts from the desktop program's settings (permissions, level,\n"
     "default passwords); options given override them.\n"
     "Passwords on the command line are visible to other users of this machine:\n"
@@ -167,9 +170,9 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
             return true;
         }
     }
-    const char* const valueNames[] = {"--user",   "--user-file", "--owner",     "--owner-file",
-                                      "--level",  "--print",     "--change",    "--output",
-                                      "--suffix", "--jobs",      "--files-from"};
+    const char* const valueNames[] = {"--user",   "--user-file", "--owner",      "--owner-file",
+                                      "--level",  "--print",     "--change",     "--output",
+                                      "--suffix", "--jobs",      "--files-from", "--allow"};
     for (const char* valueName : valueNames) {
         if (name == valueName) {
             if (const std::optional<std::string> value = TakeValue(name, attached))
@@ -204,7 +207,12 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
         options.OwnerPasswordFile = value;
     else if (name == "--output")
         options.OutputFolder = Utf8ToText(value);
-    else if (name == "--files-from")
+    else if (name == "--allow") {
+        options.Allow = ParseAllowList(value);
+        if (!options.Allow)
+            Fail("--allow takes a comma-separated list of print-low, print-high, modify, copy, "
+                 "annotate, fill-forms, copy-access, assemble");
+    } else if (name == "--files-from")
         options.FilesFrom = value;
     else if (name == "--suffix")
         options.Suffix = Utf8ToText(value);
@@ -215,7 +223,8 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
         if (!options.Level)
             Fail("--level takes 0-4 or rc4-40, rc4-128, aes-128, aes-256-r5, aes-256");
     } else if (name == "--print") {
-        options.PrintPosition = WordPosition(value, PRINT_WORDS);
+        // "full" is how qpdf spells "high".
+        options.PrintPosition = WordPosition(value == "full" ? "high" : value, PRINT_WORDS);
         if (!options.PrintPosition)
             Fail("--print takes none, low or high");
     } else if (name == "--jobs") {
@@ -245,6 +254,9 @@ TCliParse ParseCliOptions(const std::vector<std::string>& arguments)
         parse.Error = "give --owner or --owner-file, not both";
     else if (options.UserPasswordFile == "-" && options.OwnerPasswordFile == "-")
         parse.Error = "only one of --user-file and --owner-file can read standard input";
+    else if (options.Allow && (options.PrintPosition || options.ChangePosition || options.Copy ||
+                               options.CopyAccess))
+        parse.Error = "give --allow or --print/--change/--copy/--copy-access, not both";
     else if (options.OutputFolder && options.NextToSource)
         parse.Error = "give --output or --next-to-source, not both";
     else if (options.FilesFrom == "-" &&

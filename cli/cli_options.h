@@ -18,6 +18,8 @@ struct TCliOptions
     // change none/assembly/forms/comments/all (0-4).
     std::optional<int> PrintPosition;
     std::optional<int> ChangePosition;
+    // The switches --allow names (replaces the four options around it).
+    std::optional<std::vector<std::string>> Allow;
     bool Copy = false;
     bool CopyAccess = false;
     std::optional<std::u16string> OutputFolder;

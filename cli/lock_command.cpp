@@ -24,6 +24,7 @@
 #include "app/settings_mapping.h"
 #include "app/settings_names.h"
 #include "app/text_trim.h"
+#include "cli/allow_list.h"
 #include "cli/file_outcome.h"
 #include "cli/input_files.h"
 #include "cli/level_notes.h"
@@ -100,13 +101,15 @@ std::map<std::u16string, std::u16string> SettingOverrides(const TCliOptions& opt
         overrides[SETTING_COPY_ACCESS] = u"Yes";
     // The desktop program's default level stays as stored; the command line
     // defaults to the recommended level.
+    if (options.Allow)
+        overrides.merge(AllowOverrides(*options.Allow));
     if (options.Level || !options.FromSettings)
         overrides[SETTING_COMBO_LEVEL] = Decimal(options.Level.value_or(RECOMMENDED_LEVEL));
     return overrides;
 }
 
-// The level the run locks at.
-int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
+// The settings the run locks with.
+LockSettings CheckSettings(TSettingsStore& settings, bool fromSettings)
 {
     TSettingsKey key(settings);
     if (!key.IsOpen())
@@ -116,7 +119,7 @@ int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
         throw EUsage(fromSettings
                          ? "the stored encryption level (ComboLevel) is not a number: give --level"
                          : "the encryption level is not a number");
-    return read->Strength;
+    return *read;
 }
 
 // Holds the settings writes of the job's start until a file is accepted: a
@@ -454,12 +457,15 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
     TSettingsStore& base =
         options.FromSettings ? userSettings : static_cast<TSettingsStore&>(defaults);
     TOverlaySettingsStore settings(base, SettingOverrides(options));
-    const int32_t level = CheckSettings(settings, options.FromSettings);
+    const LockSettings lockSettings = CheckSettings(settings, options.FromSettings);
+    const int32_t level = lockSettings.Strength;
     const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
     if (const std::optional<std::string> error =
             ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
         throw EUsage(*error);
     const int jobs = options.Jobs.value_or(DefaultJobs());
+    if (const std::string note = level == 0 ? LevelZeroNote(lockSettings) : ""; !note.empty())
+        streams.Err << note << "\n";
 
     const std::u16string outputFolder = options.OutputFolder.value_or(u".");
     const std::u16string suffix = options.Suffix.value_or(DEFAULT_SUFFIX);

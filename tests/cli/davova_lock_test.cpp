@@ -271,6 +271,12 @@ TEST_F(DavovaLockTest, PermissionOptions)
         {{"--copy"}, copy},
         {{"--copy-access"}, access},
         {{"--print", "none", "--change=none", "--copy", "--copy-access"}, copy | access},
+        {{"--print", "full"}, print | printHigh},
+        {{"--allow", "print-low"}, print},
+        {{"--allow", "print-high"}, print | printHigh},
+        {{"--allow", "fill-forms"}, fill},
+        {{"--allow=modify,copy,annotate,fill-forms,copy-access,assemble"},
+         change | copy | comment | fill | access | assemble},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--level", "1", "--owner", "o"};
@@ -654,6 +660,9 @@ TEST_F(DavovaLockTest, UsageErrorsAreOneLine)
         {"--user", "u"},
         {"--user", "u", "--output", "o", "--next-to-source", "sample.pdf"},
         {"--user-file", "-", "--files-from", "-"},
+        {"--user", "u", "--allow", "copy", "--print", "low", "sample.pdf"},
+        {"--user", "u", "--allow", "print,copy", "sample.pdf"},
+        {"--user", "u", "--print", "form", "sample.pdf"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const TRun run = Lock(arguments);
@@ -684,6 +693,32 @@ TEST_F(DavovaLockSettingsTest, DryRunLeavesTheSettingsAlone)
     run = Lock({"--from-settings", "--user", "u", "--suffix", "-z", "sample.pdf"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(Read(SettingsFile()), stored) << "a real run stores its suffix";
+}
+
+// Level 0 keeps four switches; readers derive the others from them, so the
+// run says what a file will really allow when that differs from the grant.
+TEST_F(DavovaLockTest, LevelZeroSaysWhatReadersWillAllow)
+{
+    const std::string note = "note: level 0 cannot store every permission switch";
+    struct TCase
+    {
+        const char* Allow;
+        std::string Allowed;
+    };
+    const TCase cases[] = {
+        {"print-low", "a reader will allow: print-low,print-high (granted: print-low)"},
+        {"fill-forms", "a reader will allow: nothing (granted: fill-forms)"},
+        {"print-high,modify,fill-forms,assemble", ""},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = Lock({"--level", "0", "--owner", "o", "--allow", c.Allow, "sample.pdf"});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        if (c.Allowed.empty())
+            EXPECT_EQ(run.Err.find(note), std::string::npos) << c.Allow << ": " << run.Err;
+        else
+            EXPECT_NE(run.Err.find(note + "; " + c.Allowed), std::string::npos)
+                << c.Allow << ": " << run.Err;
+    }
 }
 
 } // namespace
