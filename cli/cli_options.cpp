@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/allow_list.h"
+#include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
 
 const char* const CLI_USAGE =
@@ -127,7 +128,7 @@ void TArgumentReader::ReadAll()
     while (FNext < FArguments.size() && FParse.Ok()) {
         const std::string& argument = FArguments[FNext++];
         if (optionsEnded || argument == "-" || argument.rfind('-', 0) != 0) {
-            FParse.Options.Files.push_back(Utf8ToText(argument));
+            FParse.Options.Files.push_back(FileNameToText(argument));
         } else if (argument == "--") {
             optionsEnded = true;
         } else {
@@ -206,7 +207,7 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
     else if (name == "--owner-file")
         options.OwnerPasswordFile = value;
     else if (name == "--output")
-        options.OutputFolder = Utf8ToText(value);
+        options.OutputFolder = FileNameToText(value);
     else if (name == "--allow") {
         options.Allow = ParseAllowList(value);
         if (!options.Allow)

@@ -7,7 +7,8 @@
 #include <system_error>
 
 #include "app/output_path.h"
-#include "engine/objects/text_conversions.h"
+#include "cli/file_name_display.h"
+#include "engine/objects/file_name_text.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +56,7 @@ bool IsPdfCandidate(const fs::directory_entry& entry, const fs::path& root)
 
 std::u16string Text(const fs::path& path)
 {
-    return Utf8ToText(path.string());
+    return FileNameToText(path.string());
 }
 
 // The folder part of path, without its last separator.
@@ -96,10 +97,10 @@ std::vector<TInputFile> ExpandInputs(const std::vector<std::u16string>& files, b
 {
     std::vector<TInputFile> inputs;
     for (const std::u16string& file : files) {
-        const fs::path path(TextToUtf8(file));
+        const fs::path path(NativePath(file));
         std::error_code error;
         if (recursive && fs::is_directory(path, error)) {
-            AddFolder(path, fs::path(TextToUtf8(outputFolder)), nextToSource, inputs);
+            AddFolder(path, fs::path(NativePath(outputFolder)), nextToSource, inputs);
             continue;
         }
         inputs.push_back({file, nextToSource ? SourceFolder(file) : outputFolder});
@@ -117,7 +118,7 @@ std::vector<std::u16string> ListedPaths(const std::string& text, bool nulSeparat
         if (end == std::string::npos)
             end = text.size();
         if (end > start)
-            paths.push_back(Utf8ToText(text.substr(start, end - start)));
+            paths.push_back(FileNameToText(text.substr(start, end - start)));
         start = end + 1;
     }
     return paths;

@@ -25,6 +25,7 @@
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 #include "cli/allow_list.h"
+#include "cli/file_name_display.h"
 #include "cli/file_outcome.h"
 #include "cli/input_files.h"
 #include "cli/level_notes.h"
@@ -431,13 +432,13 @@ bool SkipExisting(const TInputFile& input, const std::u16string& suffix, TOutcom
 {
     const std::u16string output = OutputPathFor(input.OutputFolder, input.Path, suffix);
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(TextToUtf8(output), error)))
+    if (!std::filesystem::exists(std::filesystem::symlink_status(NativePath(output), error)))
         return false;
     TFileOutcome outcome;
     outcome.File = input.Path;
     outcome.Skipped = true;
     outcome.Output = output;
-    outcome.Reason = "its output " + TextToUtf8(output) + " exists (--skip-existing)";
+    outcome.Reason = "its output " + ShownName(output) + " exists (--skip-existing)";
     printer.Record(index, std::move(outcome));
     return true;
 }
@@ -446,7 +447,7 @@ bool SkipExisting(const TInputFile& input, const std::u16string& suffix, TOutcom
 void CreateFolder(const std::u16string& folder)
 {
     std::error_code error;
-    std::filesystem::create_directories(TextToUtf8(folder), error);
+    std::filesystem::create_directories(NativePath(folder), error);
 }
 
 int Run(const TCliOptions& options, TSettingsStore& userSettings,

@@ -1,32 +1,12 @@
 #include "cli/outcome_printer.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "app/lock_list.h"
+#include "cli/file_name_display.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
-
-// A JSON string of UTF-8 text, control characters escaped.
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::string StatusWord(const TFileOutcome& outcome)
 {
@@ -48,9 +28,9 @@ std::string StatusText(const TFileOutcome& outcome)
 
 std::string TextLine(const TFileOutcome& outcome)
 {
-    const std::string file = TextToUtf8(outcome.File);
+    const std::string file = ShownName(outcome.File);
     if (outcome.Locked || outcome.Planned)
-        return StatusText(outcome) + " " + file + " -> " + TextToUtf8(outcome.Output);
+        return StatusText(outcome) + " " + file + " -> " + ShownName(outcome.Output);
     return StatusText(outcome) + " " + file + ": " + outcome.Reason;
 }
 
@@ -71,8 +51,8 @@ std::string OutcomeJson(const TFileOutcome& outcome)
     std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
     json += ",\"kind\":\"file\",\"status\":" + JsonString(StatusWord(outcome));
     json += ",\"status_text\":" + JsonString(StatusText(outcome));
-    json += ",\"file\":" + JsonString(TextToUtf8(outcome.File));
-    json += ",\"output\":" + JsonOrNull(TextToUtf8(outcome.Output));
+    json += ",\"file\":" + JsonName(outcome.File);
+    json += ",\"output\":" + (outcome.Output.empty() ? "null" : JsonName(outcome.Output));
     json += ",\"pages\":" + (outcome.Pages ? std::to_string(*outcome.Pages) : "null");
     json += ",\"code\":" + std::to_string(outcome.Code);
     json += ",\"reason_code\":" + JsonOrNull(FailureCode(outcome.Failure));

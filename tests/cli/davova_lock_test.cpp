@@ -721,4 +721,23 @@ TEST_F(DavovaLockTest, LevelZeroSaysWhatReadersWillAllow)
     }
 }
 
+// A file name is bytes: one that is not valid UTF-8 locks, and its output
+// keeps the byte. Text shows it as \xe9, JSON as the lone surrogate \udce9.
+TEST_F(DavovaLockTest, NamesThatAreNotUtf8)
+{
+    const std::string name = "caf\xE9.pdf";
+    Put(Work() / name, Read(Work() / "sample.pdf"));
+    TRun run = Lock({"--user", "u", "--output", "out", name});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Locked! caf\\xe9.pdf -> out/caf\\xe9-Locked.pdf\n");
+    Put(Work() / "copy.pdf", Read(Work() / "out" / "caf\xE9-Locked.pdf"));
+    EXPECT_TRUE(TOpened(Work() / "copy.pdf", u"u").Loaded);
+    run = Lock({"--user", "u", "--json", "--output", "json", name});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find(R"("file":"caf\udce9.pdf","output":"json/caf\udce9-Locked.pdf")"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_TRUE(fs::exists(Work() / "json" / "caf\xE9-Locked.pdf"));
+}
+
 } // namespace
