@@ -9,7 +9,12 @@ _davova_lock()
             COMPREPLY=($(compgen -W "0 1 2 3 4 rc4-40 rc4-128 aes-128 aes-256-r5 aes-256" -- "$cur"))
             return ;;
         --print)
-            COMPREPLY=($(compgen -W "none low high" -- "$cur"))
+            COMPREPLY=($(compgen -W "none low high full" -- "$cur"))
+            return ;;
+        --allow)
+            local done=${cur%"${cur##*,}"}
+            COMPREPLY=($(compgen -P "$done" -W "print-low print-high modify copy annotate
+                fill-forms copy-access assemble" -- "${cur##*,}"))
             return ;;
         --change)
             COMPREPLY=($(compgen -W "none assembly forms comments all" -- "$cur"))
@@ -24,7 +29,7 @@ _davova_lock()
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--user --user-file --owner --owner-file --level --print
+        COMPREPLY=($(compgen -W "--user --user-file --owner --owner-file --level --allow --print
             --change --copy --copy-access --output --next-to-source --suffix -r --recursive
             --files-from -0 --skip-existing --dry-run --in-place --from-settings
             --allow-signed --jobs --json -h --help -V --version" -- "$cur"))
