@@ -1,58 +1,84 @@
 #include "cli/outcome_printer.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "app/lock_list.h"
+#include "cli/file_name_display.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
 
-// A JSON string of UTF-8 text, control characters escaped.
-std::string JsonString(const std::string& text)
+std::string StatusWord(const TFileOutcome& outcome)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    if (outcome.Locked)
+        return "locked";
+    if (outcome.Planned)
+        return "planned";
+    return outcome.Skipped ? "skipped" : "failed";
 }
 
-std::string Status(const TFileOutcome& outcome)
+std::string StatusText(const TFileOutcome& outcome)
 {
+    if (outcome.Planned)
+        return "Planned:";
+    if (outcome.Skipped)
+        return "Skipped:";
     return TextToUtf8(outcome.Locked ? STATUS_LOCKED : STATUS_FAILED);
 }
 
 std::string TextLine(const TFileOutcome& outcome)
 {
-    const std::string file = TextToUtf8(outcome.File);
-    if (outcome.Locked)
-        return Status(outcome) + " " + file + " -> " + TextToUtf8(outcome.Output);
-    return Status(outcome) + " " + file + ": " + outcome.Reason;
+    const std::string file = ShownName(outcome.File);
+    if (outcome.Locked || outcome.Planned)
+        return StatusText(outcome) + " " + file + " -> " + ShownName(outcome.Output);
+    return StatusText(outcome) + " " + file + ": " + outcome.Reason;
+}
+
+bool Failed(const TFileOutcome& outcome)
+{
+    return StatusWord(outcome) == "failed";
+}
+
+std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : JsonString(text);
 }
 
 } // namespace
 
 std::string OutcomeJson(const TFileOutcome& outcome)
 {
-    std::string json = "{\"file\":" + JsonString(TextToUtf8(outcome.File));
-    json += ",\"status\":" + JsonString(Status(outcome));
-    json +=
-        ",\"output\":" + (outcome.Output.empty() ? "null" : JsonString(TextToUtf8(outcome.Output)));
+    std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
+    json += ",\"kind\":\"file\",\"status\":" + JsonString(StatusWord(outcome));
+    json += ",\"status_text\":" + JsonString(StatusText(outcome));
+    json += ",\"file\":" + JsonName(outcome.File);
+    json += ",\"output\":" + (outcome.Output.empty() ? "null" : JsonName(outcome.Output));
     json += ",\"pages\":" + (outcome.Pages ? std::to_string(*outcome.Pages) : "null");
     json += ",\"code\":" + std::to_string(outcome.Code);
-    json += ",\"reason\":" + (outcome.Reason.empty() ? "null" : JsonString(outcome.Reason));
+    json += ",\"reason_code\":" + JsonOrNull(FailureCode(outcome.Failure));
+    json += ",\"reason\":" + JsonOrNull(outcome.Reason);
     return json + "}";
+}
+
+std::string SummaryJson(const TRunCounts& counts, int exitStatus)
+{
+    std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
+    json += ",\"kind\":\"summary\",\"files\":" + std::to_string(counts.Files);
+    json += ",\"locked\":" + std::to_string(counts.Locked);
+    json += ",\"planned\":" + std::to_string(counts.Planned);
+    json += ",\"skipped\":" + std::to_string(counts.Skipped);
+    json += ",\"failed\":" + std::to_string(counts.Failed);
+    json += ",\"exit_status\":" + std::to_string(exitStatus);
+    return json + "}";
+}
+
+std::string SummaryLine(const TRunCounts& counts)
+{
+    const std::string planned =
+        counts.Planned > 0 ? "planned " + std::to_string(counts.Planned) + ", " : "";
+    return planned + "locked " + std::to_string(counts.Locked) + ", skipped " +
+           std::to_string(counts.Skipped) + ", failed " + std::to_string(counts.Failed) + " of " +
+           std::to_string(counts.Files) + (counts.Files == 1 ? " file" : " files");
 }
 
 TOutcomePrinter::TOutcomePrinter(size_t fileCount, bool json, bool progress, std::ostream& out,
@@ -74,7 +100,10 @@ void TOutcomePrinter::PrintReady()
     for (; FPrinted < FOutcomes.size() && FKnown[FPrinted]; ++FPrinted) {
         ClearProgress();
         const TFileOutcome& outcome = FOutcomes[FPrinted];
-        FOut << (FJson ? OutcomeJson(outcome) : TextLine(outcome)) << std::endl;
+        if (FJson)
+            FOut << OutcomeJson(outcome) << std::endl;
+        else
+            (Failed(outcome) ? FErr : FOut) << TextLine(outcome) << std::endl;
     }
 }
 
@@ -99,11 +128,28 @@ void TOutcomePrinter::Finish()
     ClearProgress();
 }
 
-bool TOutcomePrinter::AllLocked() const
+TRunCounts TOutcomePrinter::Counts() const
 {
+    TRunCounts counts;
+    counts.Files = static_cast<int>(FOutcomes.size());
     for (size_t i = 0; i < FOutcomes.size(); ++i) {
-        if (!FKnown[i] || !FOutcomes[i].Locked)
-            return false;
+        const TFileOutcome& outcome = FOutcomes[i];
+        if (!FKnown[i] || Failed(outcome))
+            ++counts.Failed;
+        else if (outcome.Locked)
+            ++counts.Locked;
+        else if (outcome.Planned)
+            ++counts.Planned;
+        else
+            ++counts.Skipped;
     }
-    return true;
+    return counts;
+}
+
+void TOutcomePrinter::Summarize(int exitStatus)
+{
+    const TRunCounts counts = Counts();
+    if (FJson)
+        FOut << SummaryJson(counts, exitStatus) << std::endl;
+    FErr << SummaryLine(counts) << std::endl;
 }
