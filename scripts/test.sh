@@ -6,6 +6,9 @@
 #   source file it compiles;
 # - release-check: the Release build a plain configure gives, tests included,
 #   warnings as errors (optimisation brings warnings of its own);
+# - python: the Python package davova (without sanitizers, so that the
+#   system interpreter loads it) and its pytest suite, the real Dask cluster
+#   test included;
 # - tsan: the tests of what davova-lock does on several threads under
 #   ThreadSanitizer;
 # - fuzz: the fuzz targets built with clang, each run briefly;
@@ -39,6 +42,11 @@ step_done "clang-tidy"
 cmake --preset release-check >/dev/null
 cmake --build --preset release-check
 step_done "release build with tests"
+
+cmake --preset python >/dev/null
+cmake --build --preset python
+ctest --preset python
+step_done "Python package and its tests"
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
