@@ -5,7 +5,8 @@
 #include "engine/objects/text_conversions.h"
 
 const char* const CLI_USAGE =
-    "usage: davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
+    "usage: davova-lock [-h | --help] [-V | --version]\n"
+    "       davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
     "                   [--level LEVEL] [--print none|low|high]\n"
     "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
@@ -46,6 +47,8 @@ const char* const CLI_USAGE =
     "Exit status: 0 all files locked, 1 some failed (or the outputs could not be\n"
     "flushed to disk), 2 usage or settings error; interrupted: 130 (SIGINT), 143\n"
     "(SIGTERM), 141 (standard output closed), the outputs in progress removed.\n";
+
+const char* const CLI_TRY_HELP = "Try 'davova-lock --help' for more information.";
 
 namespace {
 
@@ -131,10 +134,18 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
     TCliOptions& options = FParse.Options;
     bool* const switches[] = {&options.Copy,        &options.CopyAccess, &options.FromSettings,
                               &options.AllowSigned, &options.Json,       &options.Help,
-                              &options.Version,     &options.InPlace};
-    const char* const switchNames[] = {"--copy",         "--copy-access", "--from-settings",
-                                       "--allow-signed", "--json",        "--help",
-                                       "--version",      "--in-place"};
+                              &options.Version,     &options.InPlace,    &options.Help,
+                              &options.Version};
+    const char* const switchNames[] = {"--copy",
+                                       "--copy-access",
+                                       "--from-settings",
+                                       "--allow-signed",
+                                       "--json",
+                                       "--help",
+                                       "--version",
+                                       "--in-place",
+                                       "-h",
+                                       "-V"};
     for (size_t i = 0; i < std::size(switchNames); ++i) {
         if (name == switchNames[i]) {
             if (attached)

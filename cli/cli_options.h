@@ -46,3 +46,5 @@ struct TCliParse
 TCliParse ParseCliOptions(const std::vector<std::string>& arguments);
 
 extern const char* const CLI_USAGE;
+// The line after a usage error, instead of the whole help.
+extern const char* const CLI_TRY_HELP;

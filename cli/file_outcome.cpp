@@ -1,91 +1,155 @@
 #include "cli/file_outcome.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/output_path.h"
 #include "engine/engine_interface.h"
 #include "engine/objects/text_conversions.h"
-#include "engine/objects/wide_file_stream.h"
 
 namespace {
 
-const char REASON_NOT_FOUND[] = "file not found";
-const char REASON_UNREADABLE[] = "file could not be opened";
-const char REASON_NOT_PDF[] = "not a PDF or damaged beyond repair";
-const char REASON_PASSWORD[] = "password required to open it";
-const char REASON_ENCRYPTED[] = "already encrypted";
-const char REASON_LEVEL[] = "encryption level not supported (0 to 4)";
-const char REASON_PERMISSIONS[] = "permission set rejected";
-const char REASON_NOT_PROTECTED[] = "protection could not be applied";
-const char REASON_NOT_WRITTEN[] = "output could not be written";
-const char REASON_STREAM_DATA_LOST[] =
-    "damaged: the data of a stream cannot be found, and locking would lose it";
-const char REASON_SIGNED[] =
-    "digitally signed: locking would invalidate its signatures (--allow-signed locks it anyway)";
+void Fail(TFileOutcome& outcome, TFailure failure, const std::string& cause = std::string())
+{
+    outcome.Failure = failure;
+    outcome.Reason = FailureText(failure);
+    if (!cause.empty())
+        outcome.Reason += ": " + cause;
+}
 
 // A load that fails without a code never reached the PDF data: the file is
-// missing, a folder, or not readable.
-std::string LoadFailureReason(const std::u16string& file, int32_t code)
+// missing, a folder, or not readable. The system says which.
+void DescribeUnopened(TFileOutcome& outcome)
 {
-    switch (code) {
+    const std::string path = TextToUtf8(outcome.File);
+    struct stat status
+    {};
+    if (stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            Fail(outcome, TFailure::NotFound);
+        else
+            Fail(outcome, TFailure::Unreadable, std::strerror(error));
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        Fail(outcome, TFailure::IsFolder);
+        return;
+    }
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = errno;
+    if (descriptor >= 0)
+        close(descriptor);
+    Fail(outcome, TFailure::Unreadable, descriptor >= 0 ? std::string() : std::strerror(error));
+}
+
+void DescribeLoadFailure(TFileOutcome& outcome, bool headerFound)
+{
+    switch (outcome.Code) {
     case PDF_ERROR_NOT_A_PDF:
-        return REASON_NOT_PDF;
+        Fail(outcome, headerFound ? TFailure::Damaged : TFailure::NotPdf);
+        break;
     case PDF_ERROR_BAD_PASSWORD:
-        return REASON_PASSWORD;
+        Fail(outcome, TFailure::PasswordRequired);
+        break;
     default:
-        return WideFileExists(file) ? REASON_UNREADABLE : REASON_NOT_FOUND;
+        DescribeUnopened(outcome);
     }
 }
 
-std::string ProtectFailureReason(int32_t code)
+// The engine's save keeps no system error, so the output's folder is asked
+// the likely ones: missing, not writable, full.
+std::string WriteFailureCause(const std::u16string& output)
 {
-    switch (code) {
+    const std::u16string folderText = output.substr(0, output.size() - FileNamePart(output).size());
+    // Built in one step: assigning "." afterwards trips GCC 12's false
+    // -Wrestrict at -O3.
+    const std::string folder = folderText.empty() ? std::string(".") : TextToUtf8(folderText);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    struct statvfs space
+    {};
+    if (statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0)
+        return std::strerror(ENOSPC);
+    return std::string();
+}
+
+void DescribeWriteFailure(TFileOutcome& outcome, const std::u16string& output)
+{
+    outcome.Failure = TFailure::WriteFailed;
+    outcome.Reason = "cannot write " + TextToUtf8(output);
+    const std::string cause = WriteFailureCause(output);
+    outcome.Reason +=
+        cause.empty() ? " (" + FailureText(TFailure::WriteFailed) + ")" : ": " + cause;
+}
+
+void DescribeProtectFailure(TFileOutcome& outcome)
+{
+    switch (outcome.Code) {
     case PDF_ERROR_BAD_STRENGTH:
-        return REASON_LEVEL;
+        Fail(outcome, TFailure::BadLevel);
+        break;
     case PDF_ERROR_BAD_PERMISSION_SET:
-        return REASON_PERMISSIONS;
+        Fail(outcome, TFailure::BadPermissions);
+        break;
     case PDF_ERROR_ALREADY_ENCRYPTED:
-        return REASON_ENCRYPTED;
+        Fail(outcome, TFailure::Encrypted);
+        break;
     default:
-        return REASON_NOT_PROTECTED;
+        Fail(outcome, TFailure::NotProtected);
     }
+}
+
+void DescribeClashFailure(TFileOutcome& outcome, const TLockEntryResult& result)
+{
+    outcome.Failure = TFailure::OutputClash;
+    outcome.Reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    if (result.Clash == TClashKind::OwnSource)
+        outcome.Reason += " (give --in-place to allow it)";
 }
 
 } // namespace
 
-std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t protection,
-                             int32_t code)
+void DescribeRefusal(TFileOutcome& outcome, bool loaded, int32_t protection, bool headerFound)
 {
     if (!loaded)
-        return LoadFailureReason(file, code);
-    return protection != 0 ? REASON_ENCRYPTED : std::string();
+        DescribeLoadFailure(outcome, headerFound);
+    else if (protection != 0)
+        Fail(outcome, TFailure::Encrypted);
 }
 
-namespace {
-
-std::string ClashReason(const TLockEntryResult& result)
+void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result)
 {
-    const std::string reason =
-        TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
-    return result.Clash == TClashKind::OwnSource ? reason + " (give --in-place to allow it)"
-                                                 : reason;
-}
-
-} // namespace
-
-std::string JobFailureReason(const std::u16string& file, const TLockEntryResult& result)
-{
+    if (result.Locked)
+        return;
     switch (result.FailedStep) {
     case TLockStep::Clash:
-        return ClashReason(result);
+        DescribeClashFailure(outcome, result);
+        return;
     case TLockStep::Load:
-        return LoadFailureReason(file, result.ErrorCode);
+        DescribeLoadFailure(outcome, true);
+        return;
     case TLockStep::Signed:
-        return REASON_SIGNED;
+        Fail(outcome, TFailure::Signed);
+        outcome.Reason += " (--allow-signed locks it anyway)";
+        return;
     case TLockStep::Protect:
-        return ProtectFailureReason(result.ErrorCode);
+        DescribeProtectFailure(outcome);
+        return;
     case TLockStep::Save:
-        return result.ErrorCode == PDF_ERROR_STREAM_DATA_LOST ? REASON_STREAM_DATA_LOST
-                                                              : REASON_NOT_WRITTEN;
+        if (result.ErrorCode == PDF_ERROR_STREAM_DATA_LOST) {
+            Fail(outcome, TFailure::Damaged,
+                 "the data of a stream cannot be found, and locking would lose it");
+            return;
+        }
+        break;
     case TLockStep::None:
         break;
     }
-    return result.Locked ? std::string() : REASON_NOT_WRITTEN;
+    DescribeWriteFailure(outcome, result.OutputPath);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/failure_reason.h"
 #include "app/lock_reporter.h"
 
 // What became of one FILE of the command line.
@@ -16,14 +17,17 @@ struct TFileOutcome
     std::optional<int32_t> Pages;
     // The engine's LastError after the step that decided the outcome.
     int32_t Code = 0;
-    // Why the file failed; empty when it was locked.
+    TFailure Failure = TFailure::None;
+    // Why the file failed, with the system's cause where there is one; empty
+    // when it was locked.
     std::string Reason;
 };
 
-// Why a file was refused before locking: it did not load (missing, not
-// readable, not a PDF, needs a password) or carries encryption already.
-std::string AddRefusalReason(const std::u16string& file, bool loaded, int32_t protection,
-                             int32_t code);
+// Why a file was refused before locking: it did not load (missing, a
+// folder, not readable, not a PDF, damaged, needs a password) or carries
+// encryption already. Sets Failure and Reason of outcome; leaves them empty
+// when the file may be locked. headerFound: the engine's LastLoadFoundHeader.
+void DescribeRefusal(TFileOutcome& outcome, bool loaded, int32_t protection, bool headerFound);
 
 // Why the locking job failed an entry, from the step and the engine's code.
-std::string JobFailureReason(const std::u16string& file, const TLockEntryResult& result);
+void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result);

@@ -185,7 +185,7 @@ public:
         outcome.Output = result.Locked ? result.OutputPath : std::u16string();
         outcome.Pages = Pages.at(static_cast<size_t>(index));
         outcome.Code = result.ErrorCode;
-        outcome.Reason = result.Locked ? std::string() : JobFailureReason(entry.Path, result);
+        DescribeJobFailure(outcome, result);
         FPrinter.Record(static_cast<size_t>(index), std::move(outcome));
     }
 
@@ -218,7 +218,7 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TF
     const int32_t protection = engine.IsProtected();
     checked.Refusal.File = file;
     checked.Refusal.Code = engine.LastError();
-    checked.Refusal.Reason = AddRefusalReason(file, loaded, protection, checked.Refusal.Code);
+    DescribeRefusal(checked.Refusal, loaded, protection, engine.LastLoadFoundHeader());
     if (checked.Refused())
         return false;
     checked.Pages = engine.CountPages();
@@ -405,13 +405,13 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
         LockFiles(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
                   settings, createEngine, sync, jobs, options.AllowSigned, printer, reporter);
     printer.Finish();
-    if (!onDisk) {
-        streams.Err << "davova-lock: " << reporter.StopMessage << "\n";
-        return EXIT_SOME_FAILED;
-    }
-    if (!reporter.StopMessage.empty())
+    if (onDisk && !reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);
-    return printer.AllLocked() ? EXIT_ALL_LOCKED : EXIT_SOME_FAILED;
+    if (!onDisk)
+        streams.Err << "davova-lock: " << reporter.StopMessage << "\n";
+    const int status = onDisk && printer.Counts().Failed == 0 ? EXIT_ALL_LOCKED : EXIT_SOME_FAILED;
+    printer.Summarize(status);
+    return status;
 }
 
 } // namespace
@@ -423,7 +423,7 @@ int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings,
     try {
         return Run(options, userSettings, createEngine, sync, streams);
     } catch (const EUsage& usage) {
-        streams.Err << "davova-lock: " << usage.Message << "\n";
+        streams.Err << "davova-lock: " << usage.Message << "\n" << CLI_TRY_HELP << "\n";
         return EXIT_USAGE;
     }
 }

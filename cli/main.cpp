@@ -21,7 +21,7 @@ int main(int argc, char** argv)
 {
     const TCliParse parse = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parse.Ok()) {
-        std::cerr << "davova-lock: " << parse.Error << "\n" << CLI_USAGE;
+        std::cerr << "davova-lock: " << parse.Error << "\n" << CLI_TRY_HELP << "\n";
         return EXIT_USAGE;
     }
     if (parse.Options.Help) {

@@ -28,7 +28,7 @@ std::string JsonString(const std::string& text)
     return out + "\"";
 }
 
-std::string Status(const TFileOutcome& outcome)
+std::string StatusText(const TFileOutcome& outcome)
 {
     return TextToUtf8(outcome.Locked ? STATUS_LOCKED : STATUS_FAILED);
 }
@@ -37,22 +37,47 @@ std::string TextLine(const TFileOutcome& outcome)
 {
     const std::string file = TextToUtf8(outcome.File);
     if (outcome.Locked)
-        return Status(outcome) + " " + file + " -> " + TextToUtf8(outcome.Output);
-    return Status(outcome) + " " + file + ": " + outcome.Reason;
+        return StatusText(outcome) + " " + file + " -> " + TextToUtf8(outcome.Output);
+    return StatusText(outcome) + " " + file + ": " + outcome.Reason;
+}
+
+std::string JsonOrNull(const std::string& text)
+{
+    return text.empty() ? "null" : JsonString(text);
 }
 
 } // namespace
 
 std::string OutcomeJson(const TFileOutcome& outcome)
 {
-    std::string json = "{\"file\":" + JsonString(TextToUtf8(outcome.File));
-    json += ",\"status\":" + JsonString(Status(outcome));
-    json +=
-        ",\"output\":" + (outcome.Output.empty() ? "null" : JsonString(TextToUtf8(outcome.Output)));
+    std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
+    json += ",\"kind\":\"file\",\"status\":" + JsonString(outcome.Locked ? "locked" : "failed");
+    json += ",\"status_text\":" + JsonString(StatusText(outcome));
+    json += ",\"file\":" + JsonString(TextToUtf8(outcome.File));
+    json += ",\"output\":" + JsonOrNull(TextToUtf8(outcome.Output));
     json += ",\"pages\":" + (outcome.Pages ? std::to_string(*outcome.Pages) : "null");
     json += ",\"code\":" + std::to_string(outcome.Code);
-    json += ",\"reason\":" + (outcome.Reason.empty() ? "null" : JsonString(outcome.Reason));
+    json += ",\"reason_code\":" + JsonOrNull(FailureCode(outcome.Failure));
+    json += ",\"reason\":" + JsonOrNull(outcome.Reason);
     return json + "}";
+}
+
+std::string SummaryJson(const TRunCounts& counts, int exitStatus)
+{
+    std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
+    json += ",\"kind\":\"summary\",\"files\":" + std::to_string(counts.Files);
+    json += ",\"locked\":" + std::to_string(counts.Locked);
+    json += ",\"skipped\":" + std::to_string(counts.Skipped);
+    json += ",\"failed\":" + std::to_string(counts.Failed);
+    json += ",\"exit_status\":" + std::to_string(exitStatus);
+    return json + "}";
+}
+
+std::string SummaryLine(const TRunCounts& counts)
+{
+    return "locked " + std::to_string(counts.Locked) + ", skipped " +
+           std::to_string(counts.Skipped) + ", failed " + std::to_string(counts.Failed) + " of " +
+           std::to_string(counts.Files) + (counts.Files == 1 ? " file" : " files");
 }
 
 TOutcomePrinter::TOutcomePrinter(size_t fileCount, bool json, bool progress, std::ostream& out,
@@ -74,7 +99,10 @@ void TOutcomePrinter::PrintReady()
     for (; FPrinted < FOutcomes.size() && FKnown[FPrinted]; ++FPrinted) {
         ClearProgress();
         const TFileOutcome& outcome = FOutcomes[FPrinted];
-        FOut << (FJson ? OutcomeJson(outcome) : TextLine(outcome)) << std::endl;
+        if (FJson)
+            FOut << OutcomeJson(outcome) << std::endl;
+        else
+            (outcome.Locked ? FOut : FErr) << TextLine(outcome) << std::endl;
     }
 }
 
@@ -99,11 +127,23 @@ void TOutcomePrinter::Finish()
     ClearProgress();
 }
 
-bool TOutcomePrinter::AllLocked() const
+TRunCounts TOutcomePrinter::Counts() const
 {
+    TRunCounts counts;
+    counts.Files = static_cast<int>(FOutcomes.size());
     for (size_t i = 0; i < FOutcomes.size(); ++i) {
-        if (!FKnown[i] || !FOutcomes[i].Locked)
-            return false;
+        if (FKnown[i] && FOutcomes[i].Locked)
+            ++counts.Locked;
+        else
+            ++counts.Failed;
     }
-    return true;
+    return counts;
+}
+
+void TOutcomePrinter::Summarize(int exitStatus)
+{
+    const TRunCounts counts = Counts();
+    if (FJson)
+        FOut << SummaryJson(counts, exitStatus) << std::endl;
+    FErr << SummaryLine(counts) << std::endl;
 }

@@ -202,7 +202,9 @@ int32_t DErezaZOZ::LoadDocumentStream(DErezaZOZStream& stream, const std::u16str
     SetLastError(PDF_ERROR_NONE);
     try {
         auto document = std::make_unique<TPDFDocument>();
-        const int result = ReadFromStream(*document, stream, password);
+        bool headerFound = true;
+        const int result = ReadFromStream(*document, stream, password, &headerFound);
+        SetLastLoadFoundHeader(headerFound);
         if (result != LoadOk) {
             SetLastError(result == LoadBadPassword ? PDF_ERROR_BAD_PASSWORD : PDF_ERROR_NOT_A_PDF);
             return 0;

@@ -56,9 +56,13 @@ public:
                             int32_t strength, int32_t permissionSet);
 
     int32_t LastError() const { return FLastError; }
+    // After a load that set PDF_ERROR_NOT_A_PDF: false when the data hold no
+    // "%PDF-" header at all (not a PDF), true when a PDF is damaged.
+    bool LastLoadFoundHeader() const { return FLastLoadFoundHeader; }
 
 protected:
     void SetLastError(int32_t code) { FLastError = code; }
+    void SetLastLoadFoundHeader(bool found) { FLastLoadFoundHeader = found; }
 
     // Prepares the selected document to be written encrypted at the given
     // strength (0 to 4): raises its header version to 1.6 at strength 2 and
@@ -71,6 +75,7 @@ protected:
 
 private:
     int32_t FLastError = PDF_ERROR_NONE;
+    bool FLastLoadFoundHeader = true;
 };
 
 // Creates a fresh engine instance holding one blank, selected document;

@@ -161,7 +161,8 @@ bool OpenEncrypted(TPDFDocument& document, const std::u16string& password)
 
 } // namespace
 
-int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password)
+int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password,
+                   bool* headerFound)
 {
     int result = LoadFailed;
     try {
@@ -177,6 +178,8 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
             document.FileBytes.erase(0, header);
             result = ParseFile(document, password);
         }
+        if (headerFound)
+            *headerFound = result != LoadFailed || CheckHeader(document);
     } catch (const std::exception&) {
         result = LoadFailed;
     }

@@ -23,8 +23,10 @@ constexpr int LoadFailed = 2;
 // Reads the whole stream into the document's FileBytes and parses it; a
 // file with bytes before its "%PDF-" header is tried once more without them.
 // On LoadBadPassword and LoadFailed the document is cleared. Never throws
-// for bad input.
-int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password);
+// for bad input. headerFound, when given, tells a failed load of data that
+// is no PDF at all (no header, even after the retry) from a damaged PDF.
+int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password,
+                   bool* headerFound = nullptr);
 
 // Parses FileBytes; the same results, without clearing.
 int ParseFile(TPDFDocument& document, const std::u16string& password);

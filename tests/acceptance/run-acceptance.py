@@ -33,10 +33,12 @@ PERMISSION_MIXES = [
     (["--print", "high", "--change", "forms"], ["print-high", "fill-forms"]),
 ]
 
+# The reason_code each refusal gives; a file without a PDF header at all is
+# "not_pdf", a PDF the loader cannot read "damaged".
 REFUSAL_REASONS = {
-    "refuse_password": "password required to open it",
-    "refuse_encrypted": "already encrypted",
-    "refuse_damaged": "not a PDF or damaged beyond repair",
+    "refuse_password": "password_required",
+    "refuse_encrypted": "encrypted",
+    "refuse_damaged": "damaged",
 }
 
 USER_PASSWORD = "u-open"
@@ -75,8 +77,9 @@ def lock(args, source, out_dir, level, user, owner, permission_options):
     command = [args.lock, "--json", "--level", str(level), "--user", user, "--owner", owner,
                "--output", out_dir, *permission_options, source]
     run = subprocess.run(command, capture_output=True, text=True, timeout=args.timeout)
-    lines = [line for line in run.stdout.splitlines() if line.strip()]
-    result = json.loads(lines[0]) if len(lines) == 1 else None
+    records = [json.loads(line) for line in run.stdout.splitlines() if line.strip()]
+    files = [record for record in records if record.get("kind") == "file"]
+    result = files[0] if len(files) == 1 else None
     return run, result
 
 
@@ -90,7 +93,7 @@ def run_lock_case(args, row, index, level, empty_user):
     case = f"{name} level {level}" + (" (no user password)" if empty_user else "")
     out_dir = os.path.join(args.work, name, f"level{level}" + ("-nouser" if empty_user else ""))
     run, result = lock(args, os.path.join(corpus, name), out_dir, level, user, owner, mix_options)
-    if run.returncode != 0 or not result or result.get("status") != "Locked!":
+    if run.returncode != 0 or not result or result.get("status") != "locked":
         return [f"FAIL {case}: davova-lock exit {run.returncode}: {run.stdout.strip()} {run.stderr.strip()}"]
     command = [args.check, os.path.join(corpus, row["check_against"]), result["output"],
                "--level", str(level), "--user", user, "--owner", owner,
@@ -109,12 +112,12 @@ def run_refusal_case(args, row):
     name = row["file"]
     out_dir = os.path.join(args.work, name, "refused")
     run, result = lock(args, os.path.join(corpus, name), out_dir, 2, USER_PASSWORD, OWNER_PASSWORD, [])
-    expected = REFUSAL_REASONS[row["expected"]]
+    expected = "not_pdf" if "not-pdf" in row["features"] else REFUSAL_REASONS[row["expected"]]
     failures = []
-    if run.returncode != 1 or not result or result.get("status") != "Failed!":
+    if run.returncode != 1 or not result or result.get("status") != "failed":
         failures.append(f"exit {run.returncode}, output {run.stdout.strip()!r}")
-    elif result.get("reason") != expected or result.get("output") is not None:
-        failures.append(f"reason {result.get('reason')!r}, expected {expected!r}")
+    elif result.get("reason_code") != expected or result.get("output") is not None:
+        failures.append(f"reason_code {result.get('reason_code')!r}, expected {expected!r}")
     left = os.listdir(out_dir)
     if left:
         failures.append(f"left files behind: {left}")

@@ -160,24 +160,39 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
     LockedInput("needs-password.pdf", u"u");
     LockedInput("owner-only.pdf", u"");
     Put(Work() / "text.pdf", "plain text, no PDF\n");
-    const TRun run = Lock({"--json", "--user", "u", "--owner", "o", "--level", "3", "missing.pdf",
-                           "sample.pdf", "text.pdf", "needs-password.pdf", "owner-only.pdf"});
+    const std::string sample = Read(Work() / "sample.pdf");
+    Put(Work() / "cut.pdf", sample.substr(0, sample.size() / 2));
+    fs::create_directories(Work() / "folder.pdf");
+    const TRun run =
+        Lock({"--json", "--user", "u", "--owner", "o", "--level", "3", "missing.pdf", "sample.pdf",
+              "text.pdf", "cut.pdf", "folder.pdf", "needs-password.pdf", "owner-only.pdf"});
     EXPECT_EQ(run.Status, 1) << run.Err;
+    const std::string failed =
+        R"("version":1,"kind":"file","status":"failed","status_text":"Failed!")";
     const std::vector<std::string> expected = {
-        R"({"file":"missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
-        R"({"file":"sample.pdf","status":"Locked!","output":"./sample-Locked.pdf","pages":1,"code":0,"reason":null})",
-        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
-        R"({"file":"text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
-        R"("reason":"not a PDF or damaged beyond repair"})",
-        R"({"file":"needs-password.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
-        R"("reason":"password required to open it"})",
-        R"({"file":"owner-only.pdf","status":"Failed!","output":null,"pages":null,"code":0,)"
-        R"("reason":"already encrypted"})",
+        "{" + failed + R"(,"file":"missing.pdf","output":null,"pages":null,"code":0,)" +
+            R"("reason_code":"not_found","reason":"file not found"})",
+        R"({"version":1,"kind":"file","status":"locked","status_text":"Locked!","file":"sample.pdf",)"
+        R"("output":"./sample-Locked.pdf","pages":1,"code":0,"reason_code":null,"reason":null})",
+        "{" + failed + R"(,"file":"text.pdf","output":null,"pages":null,"code":401,)" +
+            R"j("reason_code":"not_pdf","reason":"not a PDF file (no \"%PDF-\" header)"})j",
+        "{" + failed + R"(,"file":"cut.pdf","output":null,"pages":null,"code":401,)" +
+            R"("reason_code":"damaged","reason":"PDF file damaged beyond repair"})",
+        "{" + failed + R"(,"file":"folder.pdf","output":null,"pages":null,"code":0,)" +
+            R"("reason_code":"is_folder",)" +
+            R"j("reason":"is a folder (give -r to lock the PDF files in it)"})j",
+        "{" + failed + R"(,"file":"needs-password.pdf","output":null,"pages":null,"code":404,)" +
+            R"("reason_code":"password_required","reason":"password required to open it"})",
+        "{" + failed + R"(,"file":"owner-only.pdf","output":null,"pages":null,"code":0,)" +
+            R"("reason_code":"encrypted","reason":"already encrypted"})",
+        R"({"version":1,"kind":"summary","files":7,"locked":1,"skipped":0,"failed":6,)"
+        R"("exit_status":1})",
     };
     EXPECT_EQ(Lines(run.Out), expected);
-    EXPECT_EQ(WorkFiles(),
-              (std::vector<std::string>{"needs-password.pdf", "owner-only.pdf", "sample-Locked.pdf",
-                                        "sample.pdf", "text.pdf"}));
+    EXPECT_EQ(run.Err, "locked 1, skipped 0, failed 6 of 7 files\n");
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"cut.pdf", "folder.pdf", "needs-password.pdf",
+                                                     "owner-only.pdf", "sample-Locked.pdf",
+                                                     "sample.pdf", "text.pdf"}));
     TOpened locked(Work() / "sample-Locked.pdf", u"u");
     ASSERT_TRUE(locked.Loaded);
     EXPECT_EQ(locked.Document().Revision, 5) << "level 3: AES-256";
@@ -318,7 +333,7 @@ TEST_F(DavovaLockTest, LevelsByNumberOrNameWithTheirWarnings)
             EXPECT_NE(at, std::string::npos) << name << ": " << warning << " in " << run.Err;
         }
         if (c.Warnings.empty()) {
-            EXPECT_EQ(run.Err, "") << name;
+            EXPECT_EQ(run.Err, "locked 1, skipped 0, failed 0 of 1 file\n") << name;
         }
         TOpened locked(Work() / "sample-Locked.pdf", c.OpenWith);
         ASSERT_TRUE(locked.Loaded) << name;
@@ -407,10 +422,11 @@ TEST_F(DavovaLockTest, SignedFilesFailUnlessAllowed)
     Put(Work() / "signed.pdf", SignedFixtureBytes());
     TRun run = Lock({"--user", "u", "signed.pdf", "sample.pdf"});
     EXPECT_EQ(run.Status, 1) << run.Err;
-    EXPECT_EQ(run.Out,
+    EXPECT_EQ(run.Out, "Locked! sample.pdf -> ./sample-Locked.pdf\n");
+    EXPECT_EQ(run.Err,
               "Failed! signed.pdf: digitally signed: locking would invalidate its signatures "
               "(--allow-signed locks it anyway)\n"
-              "Locked! sample.pdf -> ./sample-Locked.pdf\n");
+              "locked 1, skipped 0, failed 1 of 2 files\n");
     EXPECT_EQ(WorkFiles(),
               (std::vector<std::string>{"sample-Locked.pdf", "sample.pdf", "signed.pdf"}));
 
@@ -430,7 +446,10 @@ TEST_F(DavovaLockTest, OutputFolderAndSuffix)
 
     run = Lock({"--user", "u", "--output", "nowhere", "sample.pdf"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "Failed! sample.pdf: output could not be written\n");
+    EXPECT_EQ(run.Out, "");
+    EXPECT_EQ(
+        Lines(run.Err).at(0),
+        "Failed! sample.pdf: cannot write nowhere/sample-Locked.pdf: No such file or directory");
     EXPECT_FALSE(fs::exists(Work() / "nowhere"));
 }
 
@@ -444,10 +463,9 @@ TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile)
                                     .Bytes());
     const TRun run = Lock({"--user", "u", "damaged.pdf"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(
-        run.Out,
-        "Failed! damaged.pdf: damaged: the data of a stream cannot be found, and locking would "
-        "lose it\n");
+    EXPECT_EQ(run.Err, "Failed! damaged.pdf: PDF file damaged beyond repair: the data of a stream "
+                       "cannot be found, and locking would lose it\n"
+                       "locked 0, skipped 0, failed 1 of 1 file\n");
     EXPECT_FALSE(fs::exists(Work() / "damaged-Locked.pdf"));
 }
 
@@ -459,7 +477,7 @@ TEST_F(DavovaLockTest, LockingAFileIntoItself)
     TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_EQ(
-        run.Out,
+        Lines(run.Err).at(0) + "\n",
         "Failed! sample.pdf: not written: its output ./sample.pdf would replace the file itself "
         "(give --in-place to allow it)\n");
     EXPECT_EQ(Read(Work() / "sample.pdf"), original);
@@ -530,8 +548,12 @@ TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
     run = Lock({"--from-settings", "--json", "--user", "u", "--suffix", "-z", "sample.pdf"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out,
-              R"j({"file":"sample.pdf","status":"Failed!","output":null,"pages":1,"code":101,)j"
-              R"j("reason":"encryption level not supported (0 to 4)"})j"
+              R"j({"version":1,"kind":"file","status":"failed","status_text":"Failed!",)j"
+              R"j("file":"sample.pdf","output":null,"pages":1,"code":101,)j"
+              R"j("reason_code":"bad_level","reason":"encryption level not supported (0 to 4)"})j"
+              "\n"
+              R"j({"version":1,"kind":"summary","files":1,"locked":0,"skipped":0,"failed":1,)j"
+              R"j("exit_status":1})j"
               "\n");
     EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
 }

@@ -153,22 +153,32 @@ protected:
 // except a-Locked.pdf: checked early, then locked.
 TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
 {
+    const std::string failed =
+        R"({"version":1,"kind":"file","status":"failed","status_text":"Failed!",)";
+    const std::string locked =
+        R"({"version":1,"kind":"file","status":"locked","status_text":"Locked!",)";
     const std::vector<std::string> expected = {
-        R"({"file":"F/missing.pdf","status":"Failed!","output":null,"pages":null,"code":0,"reason":"file not found"})",
-        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split in two.
-        R"({"file":"F/text.pdf","status":"Failed!","output":null,"pages":null,"code":401,)"
-        R"("reason":"not a PDF or damaged beyond repair"})",
-        R"({"file":"F/t.pdf","status":"Locked!","output":"F/t-Locked.pdf","pages":2,"code":0,"reason":null})",
-        R"({"file":"F/user.pdf","status":"Failed!","output":null,"pages":null,"code":404,)"
-        R"("reason":"password required to open it"})",
-        R"({"file":"F/a.pdf","status":"Failed!","output":null,"pages":1,"code":0,)"
-        R"("reason":"not written: its output F/a-Locked.pdf would replace F/a-Locked.pdf, which this run locks"})",
-        R"({"file":"F/owner.pdf","status":"Failed!","output":null,"pages":null,"code":0,)"
-        R"("reason":"already encrypted"})",
-        R"({"file":"F/t.pdf","status":"Failed!","output":null,"pages":2,"code":0,)"
-        R"("reason":"not written: its output F/t-Locked.pdf is also the output of F/t.pdf"})",
-        R"({"file":"F/a-Locked.pdf","status":"Locked!","output":"F/a-Locked-Locked.pdf","pages":1,"code":0,)"
-        R"("reason":null})",
+        failed + R"("file":"F/missing.pdf","output":null,"pages":null,"code":0,)" +
+            R"("reason_code":"not_found","reason":"file not found"})",
+        failed + R"("file":"F/text.pdf","output":null,"pages":null,"code":401,)" +
+            R"j("reason_code":"not_pdf","reason":"not a PDF file (no \"%PDF-\" header)"})j",
+        locked + R"("file":"F/t.pdf","output":"F/t-Locked.pdf","pages":2,"code":0,)" +
+            R"("reason_code":null,"reason":null})",
+        failed + R"("file":"F/user.pdf","output":null,"pages":null,"code":404,)" +
+            R"("reason_code":"password_required","reason":"password required to open it"})",
+        failed +
+            R"("file":"F/a.pdf","output":null,"pages":1,"code":0,"reason_code":"output_clash",)" +
+            R"("reason":"not written: its output F/a-Locked.pdf would replace F/a-Locked.pdf, )" +
+            R"(which this run locks"})",
+        failed + R"("file":"F/owner.pdf","output":null,"pages":null,"code":0,)" +
+            R"("reason_code":"encrypted","reason":"already encrypted"})",
+        failed +
+            R"("file":"F/t.pdf","output":null,"pages":2,"code":0,"reason_code":"output_clash",)" +
+            R"("reason":"not written: its output F/t-Locked.pdf is also the output of F/t.pdf"})",
+        locked + R"("file":"F/a-Locked.pdf","output":"F/a-Locked-Locked.pdf","pages":1,"code":0,)" +
+            R"("reason_code":null,"reason":null})",
+        R"({"version":1,"kind":"summary","files":8,"locked":2,"skipped":0,"failed":6,)"
+        R"("exit_status":1})",
     };
     const std::map<std::string, int> loads = {{"missing.pdf", 1}, {"text.pdf", 1}, {"t.pdf", 2},
                                               {"user.pdf", 1},    {"a.pdf", 1},    {"owner.pdf", 1},

@@ -180,8 +180,13 @@ TEST_F(LockJobs, SeveralAtATimeEndAsOneAfterAnother)
     EXPECT_EQ(three.Output, expected);
     EXPECT_EQ(Listing(Folder / "three"), Listing(Folder / "one"));
     // a.pdf was not written over a-Locked.pdf, which was locked as it was.
-    EXPECT_NE(one.Output.find("a.pdf\",\"status\":\"Failed!\""), std::string::npos) << one.Output;
-    EXPECT_NE(one.Output.find("a-Locked.pdf\",\"status\":\"Locked!\""), std::string::npos)
+    EXPECT_NE(one.Output.find("\"status\":\"failed\",\"status_text\":\"Failed!\",\"file\":\"" +
+                              (Folder / "one" / "a.pdf").string()),
+              std::string::npos)
+        << one.Output;
+    EXPECT_NE(one.Output.find("\"status\":\"locked\",\"status_text\":\"Locked!\",\"file\":\"" +
+                              (Folder / "one" / "a-Locked.pdf").string()),
+              std::string::npos)
         << one.Output;
 }
 

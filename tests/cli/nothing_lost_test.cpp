@@ -32,8 +32,8 @@ namespace {
 
 const fs::path Corpus = DAVOVA_CORPUS_DIR;
 const fs::path LockProgram = fs::path(DAVOVA_BINARY_DIR) / "davova-lock";
-constexpr char NotWritten[] = "output could not be written";
-constexpr char NotPdf[] = "not a PDF or damaged beyond repair";
+constexpr char NotWritten[] = "write_failed";
+constexpr char NotPdf[] = "not_pdf";
 // The uid and gid of "nobody", which read-only permissions apply to.
 constexpr uid_t Nobody = 65534;
 
@@ -112,16 +112,29 @@ std::string JsonValue(const std::string& line, const std::string& key)
     return line.substr(start + 1, end - start - 1);
 }
 
-// What davova-lock reported for each source file name: "Locked!" or the
-// reason of the failure.
+// What one file record of davova-lock says: "Locked!", the reason of a
+// clash (it names the files), or the reason code of another failure.
+std::string Described(const std::string& line)
+{
+    if (JsonValue(line, "status") == "locked")
+        return "Locked!";
+    const std::string code = JsonValue(line, "reason_code");
+    return code == "output_clash" ? JsonValue(line, "reason") : code;
+}
+
+bool IsFileRecord(const std::string& line)
+{
+    return JsonValue(line, "kind") == "file";
+}
+
+// What davova-lock reported for each source file name.
 std::map<std::string, std::string> Outcomes(const std::string& output)
 {
     std::map<std::string, std::string> outcomes;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        const std::string file = fs::path(JsonValue(line, "file")).filename().string();
-        const std::string status = JsonValue(line, "status");
-        outcomes[file] = status == "Locked!" ? status : JsonValue(line, "reason");
+        if (IsFileRecord(line))
+            outcomes[fs::path(JsonValue(line, "file")).filename().string()] = Described(line);
     }
     return outcomes;
 }
@@ -253,14 +266,14 @@ TEST_F(NothingLost, DirectoryInTheTargetsPlace)
     EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
 }
 
-// What davova-lock reported for each FILE in order: "Locked!" or the reason.
+// What davova-lock reported for each FILE in order.
 std::vector<std::string> OutcomeList(const std::string& output)
 {
     std::vector<std::string> outcomes;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
-        const std::string status = JsonValue(line, "status");
-        outcomes.push_back(status == "Locked!" ? status : JsonValue(line, "reason"));
+        if (IsFileRecord(line))
+            outcomes.push_back(Described(line));
     }
     return outcomes;
 }
@@ -328,7 +341,7 @@ TEST_F(NothingLost, TheSameRunTwiceInOneFolder)
                                    (src / "gv-spam-Locked.pdf").string()},
                                   {});
     EXPECT_EQ(OutcomeList(again.Output),
-              (std::vector<std::string>{"Locked!", "password required to open it"}));
+              (std::vector<std::string>{"Locked!", "password_required"}));
 }
 
 // A symbolic link planted in the output folder (by anyone who may write
