@@ -5,6 +5,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "app/output_clash.h"
 #include "app/output_path.h"
 #include "app/settings_mapping.h"
 #include "python/src/lock_one.h"
@@ -77,6 +78,33 @@ py::dict BytesFactsCall(const py::bytes& data, const std::u16string& password)
     return FactsDict(facts);
 }
 
+// For each planned (source, output) pair, why it must not be written (its
+// output would replace an earlier pair's output or another pair's source),
+// or None. Every source counts as locked: a clash is refused even when the
+// other source would be refused too.
+py::list OutputClashes(const std::vector<std::pair<std::u16string, std::u16string>>& pairs)
+{
+    std::vector<TPlannedOutput> planned;
+    for (const auto& [source, output] : pairs)
+        planned.push_back({source, output, true});
+    std::vector<TOutputClash> clashes;
+    {
+        py::gil_scoped_release unlocked;
+        clashes = FindOutputClashes(planned, false);
+    }
+    py::list reasons;
+    for (size_t i = 0; i < clashes.size(); ++i) {
+        const TOutputClash& clash = clashes[i];
+        if (clash.Kind == TClashKind::None) {
+            reasons.append(py::none());
+            continue;
+        }
+        const std::u16string& other = pairs.at(static_cast<size_t>(clash.Other)).first;
+        reasons.append(DescribeClash(clash.Kind, pairs[i].second, other));
+    }
+    return reasons;
+}
+
 } // namespace
 
 PYBIND11_MODULE(_engine, m)
@@ -100,6 +128,7 @@ PYBIND11_MODULE(_engine, m)
     m.def("lock_bytes", &LockBytesCall);
     m.def("file_facts", &FileFactsCall);
     m.def("bytes_facts", &BytesFactsCall);
+    m.def("output_clashes", &OutputClashes);
     m.def("output_path_for", [](const std::u16string& folder, const std::u16string& source) {
         return OutputPathFor(folder, source, DEFAULT_SUFFIX);
     });
