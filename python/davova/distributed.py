@@ -38,7 +38,10 @@ TEMPORARY_PREFIX = ".davova-"
 @dataclass
 class Report:
     """What lock_many did: one record per input (the command line's JSON
-    records), the counts, and where the NDJSON report was written."""
+    records), the counts, and where the NDJSON report was written. Besides
+    the command line's reason codes, a record may say "output_exists"
+    (skipped) or "task_failed" (its chunk failed on every try, the error in
+    "reason")."""
 
     records: list = field(default_factory=list)
     path: str = ""
