@@ -45,8 +45,8 @@ TLockJob::TLockJob(const TLockList& list, std::u16string outputFolder, std::u16s
 {
     FEntries.reserve(list.Entries().size());
     for (const TLockEntry& entry : list.Entries())
-        FEntries.push_back(
-            {entry.Path, entry.UserPassword, entry.OwnerPassword, entry.PdfName, entry.Signed});
+        FEntries.push_back({entry.Path, entry.UserPassword, entry.OwnerPassword, entry.PdfName,
+                            entry.Signed, entry.OutputFolder});
 }
 
 bool TLockJob::FindEntryWithoutPassword(int& index) const
@@ -161,7 +161,9 @@ int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
 
 std::u16string TLockJob::OutputPath(int index) const
 {
-    return OutputPathFor(FOutputFolder, FEntries.at(index).Path, FSuffix);
+    const TLockJobEntry& entry = FEntries.at(static_cast<size_t>(index));
+    return OutputPathFor(entry.OutputFolder.empty() ? FOutputFolder : entry.OutputFolder,
+                         entry.Path, FSuffix);
 }
 
 void TLockJob::PlanOutputs(const std::vector<bool>& locked, bool inPlace)
@@ -217,6 +219,12 @@ TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
     if (Protect(index, engine) == 0)
         return Failed(TLockStep::Protect, engine);
     const std::u16string outputPath = OutputPath(index);
+    if (FDryRun) {
+        TLockEntryResult result;
+        result.Planned = true;
+        result.OutputPath = outputPath;
+        return result;
+    }
     if (engine.SaveDocumentFile(outputPath) == 0) {
         TLockEntryResult result = Failed(TLockStep::Save, engine);
         result.OutputPath = outputPath;

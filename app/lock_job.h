@@ -21,6 +21,7 @@ struct TLockJobEntry
     std::u16string OwnerPassword;
     std::u16string Name;
     bool Signed = false;
+    std::u16string OutputFolder;
 };
 
 // One locking run over a snapshot of the lock list. EncryptPDF runs it in one
@@ -40,6 +41,9 @@ public:
     // Locks documents that are digitally signed (the signatures become
     // invalid) instead of failing them. Off unless set, or unless Start asked.
     void AllowSigned(bool allow) { FAllowSigned = allow; }
+    // Runs every check and the protection in memory but saves nothing: each
+    // entry that would be written ends Planned.
+    void SetDryRun(bool dryRun) { FDryRun = dryRun; }
 
     // Everything before the first entry: refuses an empty list, an entry
     // without any password, settings that cannot be read or hold no
@@ -99,6 +103,7 @@ private:
     std::u16string FSuffix;
     LockSettings FSettings;
     bool FAllowSigned = false;
+    bool FDryRun = false;
     std::vector<TOutputClash> FClashes;
     TOutputSync FSync = SyncFileSystemOf;
     std::optional<bool> FSynced;

@@ -14,6 +14,8 @@ struct TLockEntry
     std::u16string Status;
     // The add-time check found a digital signature: locking will invalidate it.
     bool Signed = false;
+    // Where this entry's output goes; empty: the run's output folder.
+    std::u16string OutputFolder = {};
 };
 
 // Column order of a lock list row, as shown in the list view.

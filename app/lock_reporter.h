@@ -51,6 +51,8 @@ struct TLockEntryResult
     // For a clash: its kind and the source path of the entry it clashes with.
     TClashKind Clash = TClashKind::None;
     std::u16string ClashWith;
+    // A dry run passed every check; nothing was written to OutputPath.
+    bool Planned = false;
 };
 
 // How a locking run shows its progress. The desktop program implements it on

@@ -2,20 +2,26 @@
 
 #include <string_view>
 
+#include "cli/allow_list.h"
+#include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
 
 const char* const CLI_USAGE =
     "usage: davova-lock [-h | --help] [-V | --version]\n"
     "       davova-lock [--user PW | --user-file F] [--owner PW | --owner-file F]\n"
-    "                   [--level LEVEL] [--print none|low|high]\n"
-    "                   [--change none|assembly|forms|comments|all] [--copy] [--copy-access]\n"
+    "                   [--level LEVEL] [--allow LIST | --print none|low|high\n"
+    "                   --change none|assembly|forms|comments|all --copy --copy-access]\n"
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
-    "                   [--jobs N] [--in-place] [--allow-signed] FILE...\n"
+    "                   [--jobs N] [--in-place] [--allow-signed] [-r | --recursive]\n"
+    "                   [--files-from LIST [-0]] [--next-to-source] [--skip-existing]\n"
+    "                   [--dry-run] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
     "password (to lift restrictions). Nothing is allowed unless granted:\n"
-    "--print, --change, --copy (copying), --copy-access (copying for accessibility).\n"
+    "--print, --change, --copy (copying), --copy-access (copying for accessibility),\n"
+    "or --allow with a comma-separated LIST of print-low, print-high (implies\n"
+    "print-low), modify, copy, annotate, fill-forms, copy-access, assemble.\n"
     "--from-settings starts from the desktop program's settings (permissions, level,\n"
     "default passwords); options given override them.\n"
     "Passwords on the command line are visible to other users of this machine:\n"
@@ -39,6 +45,13 @@ const char* const CLI_USAGE =
     "the other levels), and it keeps passwords as typed (UTF-8). Levels 0-2 store\n"
     "passwords in PDFDocEncoding and refuse a character it lacks. --from-settings\n"
     "uses the stored level unless --level is given.\n"
+    "\n"
+    "-r locks every PDF below a folder FILE (names ending in .pdf, or starting with\n"
+    "%PDF-), its subfolders recreated under DIR. --files-from LIST adds the paths\n"
+    "listed in LIST (\"-\" = standard input), one a line or NUL-separated with -0.\n"
+    "--next-to-source writes each output beside its FILE. --skip-existing leaves an\n"
+    "existing output alone (the FILE is skipped). --dry-run checks everything and\n"
+    "writes nothing. DIR is created when missing.\n"
     "\n"
     "A FILE is never written over: one whose output would replace another FILE or an\n"
     "earlier FILE's output fails; --in-place lets an output replace its own FILE\n"
@@ -115,7 +128,7 @@ void TArgumentReader::ReadAll()
     while (FNext < FArguments.size() && FParse.Ok()) {
         const std::string& argument = FArguments[FNext++];
         if (optionsEnded || argument == "-" || argument.rfind('-', 0) != 0) {
-            FParse.Options.Files.push_back(Utf8ToText(argument));
+            FParse.Options.Files.push_back(FileNameToText(argument));
         } else if (argument == "--") {
             optionsEnded = true;
         } else {
@@ -132,31 +145,35 @@ void TArgumentReader::ReadAll()
 bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std::string>& attached)
 {
     TCliOptions& options = FParse.Options;
-    bool* const switches[] = {&options.Copy,        &options.CopyAccess, &options.FromSettings,
-                              &options.AllowSigned, &options.Json,       &options.Help,
-                              &options.Version,     &options.InPlace,    &options.Help,
-                              &options.Version};
-    const char* const switchNames[] = {"--copy",
-                                       "--copy-access",
-                                       "--from-settings",
-                                       "--allow-signed",
-                                       "--json",
-                                       "--help",
-                                       "--version",
-                                       "--in-place",
-                                       "-h",
-                                       "-V"};
-    for (size_t i = 0; i < std::size(switchNames); ++i) {
-        if (name == switchNames[i]) {
+    const std::pair<const char*, bool*> switches[] = {
+        {"--copy", &options.Copy},
+        {"--copy-access", &options.CopyAccess},
+        {"--from-settings", &options.FromSettings},
+        {"--allow-signed", &options.AllowSigned},
+        {"--json", &options.Json},
+        {"--help", &options.Help},
+        {"-h", &options.Help},
+        {"--version", &options.Version},
+        {"-V", &options.Version},
+        {"--in-place", &options.InPlace},
+        {"--recursive", &options.Recursive},
+        {"-r", &options.Recursive},
+        {"-0", &options.NulSeparated},
+        {"--next-to-source", &options.NextToSource},
+        {"--skip-existing", &options.SkipExisting},
+        {"--dry-run", &options.DryRun},
+    };
+    for (const auto& [switchName, value] : switches) {
+        if (name == switchName) {
             if (attached)
                 Fail(std::string(name) + " takes no value");
-            *switches[i] = true;
+            *value = true;
             return true;
         }
     }
-    const char* const valueNames[] = {"--user",   "--user-file", "--owner",  "--owner-file",
-                                      "--level",  "--print",     "--change", "--output",
-                                      "--suffix", "--jobs"};
+    const char* const valueNames[] = {"--user",   "--user-file", "--owner",      "--owner-file",
+                                      "--level",  "--print",     "--change",     "--output",
+                                      "--suffix", "--jobs",      "--files-from", "--allow"};
     for (const char* valueName : valueNames) {
         if (name == valueName) {
             if (const std::optional<std::string> value = TakeValue(name, attached))
@@ -190,7 +207,14 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
     else if (name == "--owner-file")
         options.OwnerPasswordFile = value;
     else if (name == "--output")
-        options.OutputFolder = Utf8ToText(value);
+        options.OutputFolder = FileNameToText(value);
+    else if (name == "--allow") {
+        options.Allow = ParseAllowList(value);
+        if (!options.Allow)
+            Fail("--allow takes a comma-separated list of print-low, print-high, modify, copy, "
+                 "annotate, fill-forms, copy-access, assemble");
+    } else if (name == "--files-from")
+        options.FilesFrom = value;
     else if (name == "--suffix")
         options.Suffix = Utf8ToText(value);
     else if (name == "--level") {
@@ -200,7 +224,8 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
         if (!options.Level)
             Fail("--level takes 0-4 or rc4-40, rc4-128, aes-128, aes-256-r5, aes-256");
     } else if (name == "--print") {
-        options.PrintPosition = WordPosition(value, PRINT_WORDS);
+        // "full" is how qpdf spells "high".
+        options.PrintPosition = WordPosition(value == "full" ? "high" : value, PRINT_WORDS);
         if (!options.PrintPosition)
             Fail("--print takes none, low or high");
     } else if (name == "--jobs") {
@@ -230,7 +255,15 @@ TCliParse ParseCliOptions(const std::vector<std::string>& arguments)
         parse.Error = "give --owner or --owner-file, not both";
     else if (options.UserPasswordFile == "-" && options.OwnerPasswordFile == "-")
         parse.Error = "only one of --user-file and --owner-file can read standard input";
-    else if (options.Files.empty())
+    else if (options.Allow && (options.PrintPosition || options.ChangePosition || options.Copy ||
+                               options.CopyAccess))
+        parse.Error = "give --allow or --print/--change/--copy/--copy-access, not both";
+    else if (options.OutputFolder && options.NextToSource)
+        parse.Error = "give --output or --next-to-source, not both";
+    else if (options.FilesFrom == "-" &&
+             (options.UserPasswordFile == "-" || options.OwnerPasswordFile == "-"))
+        parse.Error = "--files-from - and a password file - cannot both read standard input";
+    else if (options.Files.empty() && !options.FilesFrom)
         parse.Error = "no FILE given";
     return parse;
 }

@@ -18,6 +18,8 @@ struct TCliOptions
     // change none/assembly/forms/comments/all (0-4).
     std::optional<int> PrintPosition;
     std::optional<int> ChangePosition;
+    // The switches --allow names (replaces the four options around it).
+    std::optional<std::vector<std::string>> Allow;
     bool Copy = false;
     bool CopyAccess = false;
     std::optional<std::u16string> OutputFolder;
@@ -30,6 +32,17 @@ struct TCliOptions
     bool Json = false;
     // How many files are locked at a time (at least 1).
     std::optional<int> Jobs;
+    // Folders among the files give every PDF below them.
+    bool Recursive = false;
+    // More files: one path a line of this file ("-": standard input), or
+    // NUL-separated with NulSeparated.
+    std::optional<std::string> FilesFrom;
+    bool NulSeparated = false;
+    bool NextToSource = false;
+    // An output that exists already is left alone and its file skipped.
+    bool SkipExisting = false;
+    // Every check, no file written.
+    bool DryRun = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::u16string> Files;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/output_path.h"
+#include "cli/file_name_display.h"
 #include "engine/engine_interface.h"
 #include "engine/objects/text_conversions.h"
 
@@ -26,7 +27,7 @@ void Fail(TFileOutcome& outcome, TFailure failure, const std::string& cause = st
 // missing, a folder, or not readable. The system says which.
 void DescribeUnopened(TFileOutcome& outcome)
 {
-    const std::string path = TextToUtf8(outcome.File);
+    const std::string path = NativePath(outcome.File);
     struct stat status
     {};
     if (stat(path.c_str(), &status) != 0) {
@@ -69,7 +70,7 @@ std::string WriteFailureCause(const std::u16string& output)
     const std::u16string folderText = output.substr(0, output.size() - FileNamePart(output).size());
     // Built in one step: assigning "." afterwards trips GCC 12's false
     // -Wrestrict at -O3.
-    const std::string folder = folderText.empty() ? std::string(".") : TextToUtf8(folderText);
+    const std::string folder = folderText.empty() ? std::string(".") : NativePath(folderText);
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return std::strerror(errno);
     struct statvfs space
@@ -82,7 +83,7 @@ std::string WriteFailureCause(const std::u16string& output)
 void DescribeWriteFailure(TFileOutcome& outcome, const std::u16string& output)
 {
     outcome.Failure = TFailure::WriteFailed;
-    outcome.Reason = "cannot write " + TextToUtf8(output);
+    outcome.Reason = "cannot write " + ShownName(output);
     const std::string cause = WriteFailureCause(output);
     outcome.Reason +=
         cause.empty() ? " (" + FailureText(TFailure::WriteFailed) + ")" : ": " + cause;
@@ -108,7 +109,7 @@ void DescribeProtectFailure(TFileOutcome& outcome)
 void DescribeClashFailure(TFileOutcome& outcome, const TLockEntryResult& result)
 {
     outcome.Failure = TFailure::OutputClash;
-    outcome.Reason = TextToUtf8(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
+    outcome.Reason = ShownName(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
     if (result.Clash == TClashKind::OwnSource)
         outcome.Reason += " (give --in-place to allow it)";
 }
@@ -125,7 +126,7 @@ void DescribeRefusal(TFileOutcome& outcome, bool loaded, int32_t protection, boo
 
 void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result)
 {
-    if (result.Locked)
+    if (result.Locked || result.Planned)
         return;
     switch (result.FailedStep) {
     case TLockStep::Clash:

@@ -12,6 +12,10 @@ struct TFileOutcome
 {
     std::u16string File;
     bool Locked = false;
+    // Its output exists already (--skip-existing).
+    bool Skipped = false;
+    // A dry run would have written Output.
+    bool Planned = false;
     // The written file; empty when nothing was written.
     std::u16string Output;
     std::optional<int32_t> Pages;

@@ -1,7 +1,12 @@
 #include "cli/lock_command.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <istream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -19,7 +24,10 @@
 #include "app/settings_mapping.h"
 #include "app/settings_names.h"
 #include "app/text_trim.h"
+#include "cli/allow_list.h"
+#include "cli/file_name_display.h"
 #include "cli/file_outcome.h"
+#include "cli/input_files.h"
 #include "cli/level_notes.h"
 #include "cli/ordered_workers.h"
 #include "cli/outcome_printer.h"
@@ -94,13 +102,15 @@ std::map<std::u16string, std::u16string> SettingOverrides(const TCliOptions& opt
         overrides[SETTING_COPY_ACCESS] = u"Yes";
     // The desktop program's default level stays as stored; the command line
     // defaults to the recommended level.
+    if (options.Allow)
+        overrides.merge(AllowOverrides(*options.Allow));
     if (options.Level || !options.FromSettings)
         overrides[SETTING_COMBO_LEVEL] = Decimal(options.Level.value_or(RECOMMENDED_LEVEL));
     return overrides;
 }
 
-// The level the run locks at.
-int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
+// The settings the run locks with.
+LockSettings CheckSettings(TSettingsStore& settings, bool fromSettings)
 {
     TSettingsKey key(settings);
     if (!key.IsOpen())
@@ -110,7 +120,7 @@ int32_t CheckSettings(TSettingsStore& settings, bool fromSettings)
         throw EUsage(fromSettings
                          ? "the stored encryption level (ComboLevel) is not a number: give --level"
                          : "the encryption level is not a number");
-    return read->Strength;
+    return *read;
 }
 
 // Holds the settings writes of the job's start until a file is accepted: a
@@ -152,10 +162,14 @@ private:
 class TCliReporter : public TLockReporter
 {
 public:
-    TCliReporter(TOutcomePrinter& printer, const TLockList& list)
-        : Pages(static_cast<size_t>(list.Count())), FPrinter(printer), FList(list)
+    // files[i]: the printer's index of entry i.
+    TCliReporter(TOutcomePrinter& printer, const TLockList& list, std::vector<size_t> files)
+        : Pages(static_cast<size_t>(list.Count())), FPrinter(printer), FList(list),
+          FFiles(std::move(files))
     {
     }
+
+    size_t FileOf(int index) const { return FFiles.at(static_cast<size_t>(index)); }
 
     void FocusList() override {}
     void SelectEntry(int) override {}
@@ -182,11 +196,12 @@ public:
         TFileOutcome outcome;
         outcome.File = entry.Path;
         outcome.Locked = result.Locked;
-        outcome.Output = result.Locked ? result.OutputPath : std::u16string();
+        outcome.Planned = result.Planned;
+        outcome.Output = result.Locked || result.Planned ? result.OutputPath : std::u16string();
         outcome.Pages = Pages.at(static_cast<size_t>(index));
         outcome.Code = result.ErrorCode;
         DescribeJobFailure(outcome, result);
-        FPrinter.Record(static_cast<size_t>(index), std::move(outcome));
+        FPrinter.Record(FileOf(index), std::move(outcome));
     }
 
     // The page count of each entry, set before the entry ends.
@@ -196,7 +211,17 @@ public:
 private:
     TOutcomePrinter& FPrinter;
     const TLockList& FList;
+    std::vector<size_t> FFiles;
 };
+
+// Where entry i's output goes.
+std::u16string EntryOutput(const TLockList& list, int i, const std::u16string& outputFolder,
+                           const std::u16string& suffix)
+{
+    const TLockEntry& entry = list.Entry(i);
+    return OutputPathFor(entry.OutputFolder.empty() ? outputFolder : entry.OutputFolder, entry.Path,
+                         suffix);
+}
 
 // What became of one FILE: refused by the add-time check (the refusal has
 // a reason), or the page count the check took and the locking job's result.
@@ -261,7 +286,7 @@ std::vector<std::vector<int>> SharedFiles(const TLockList& list, const std::u16s
     for (int i = 0; i < list.Count(); ++i) {
         const std::u16string& path = list.Entry(i).Path;
         const std::u16string source = FileNamePart(path);
-        const std::u16string output = FileNamePart(OutputPathFor(outputFolder, path, suffix));
+        const std::u16string output = FileNamePart(EntryOutput(list, i, outputFolder, suffix));
         std::vector<int>& waits = after[static_cast<size_t>(i)];
         for (const std::vector<int>* earlier :
              {&writers[source], &writers[output], &readers[output]})
@@ -298,7 +323,7 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(
 {
     std::map<std::u16string, std::vector<int>> writers;
     for (int i = 0; i < list.Count(); ++i)
-        writers[FoldedName(OutputPathFor(outputFolder, list.Entry(i).Path, suffix))].push_back(i);
+        writers[FoldedName(EntryOutput(list, i, outputFolder, suffix))].push_back(i);
     std::vector<int> overwritten;
     for (int i = 0; i < list.Count(); ++i) {
         const auto found = writers.find(FoldedName(list.Entry(i).Path));
@@ -337,12 +362,13 @@ std::vector<bool> LockedSources(const std::vector<std::optional<TFileResult>>& c
 bool LockFiles(const TLockList& list, const std::u16string& outputFolder,
                const std::u16string& suffix, bool inPlace, TSettingsStore& settings,
                const TPDFEngineFactory& createEngine, const TOutputSync& sync, int jobs,
-               bool allowSigned, TOutcomePrinter& printer, TCliReporter& reporter)
+               bool allowSigned, bool dryRun, TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
     job.SetOutputSync(sync);
     job.AllowSigned(allowSigned);
+    job.SetDryRun(dryRun);
     if (!job.Start(startWrites, reporter))
         return true;
     std::vector<std::optional<TFileResult>> checked =
@@ -363,10 +389,11 @@ bool LockFiles(const TLockList& list, const std::u16string& outputFolder,
         job.BeginEntry(i, reporter);
         TFileResult result = files.Take(i);
         if (result.Refused()) {
-            printer.Record(static_cast<size_t>(i), std::move(result.Refusal));
+            printer.Record(reporter.FileOf(i), std::move(result.Refusal));
             continue;
         }
-        startWrites.Commit();
+        if (!dryRun)
+            startWrites.Commit();
         reporter.Pages[static_cast<size_t>(i)] = result.Pages;
         job.EndEntry(i, result.Lock, reporter);
     }
@@ -378,6 +405,51 @@ int DefaultJobs()
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
+// The FILEs of the command line, then those of --files-from.
+std::vector<std::u16string> AllFiles(const TCliOptions& options, std::istream& in)
+{
+    std::vector<std::u16string> files = options.Files;
+    if (!options.FilesFrom)
+        return files;
+    std::string text;
+    if (*options.FilesFrom == "-") {
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } else {
+        std::ifstream list(*options.FilesFrom, std::ios::binary);
+        if (!list)
+            throw EUsage("cannot read " + *options.FilesFrom + ": " + std::strerror(errno));
+        text.assign(std::istreambuf_iterator<char>(list), {});
+    }
+    const std::vector<std::u16string> listed = ListedPaths(text, options.NulSeparated);
+    files.insert(files.end(), listed.begin(), listed.end());
+    return files;
+}
+
+// Records the input as skipped when its output exists (a dangling link
+// counts: it is a name the run would replace). true: skipped.
+bool SkipExisting(const TInputFile& input, const std::u16string& suffix, TOutcomePrinter& printer,
+                  size_t index)
+{
+    const std::u16string output = OutputPathFor(input.OutputFolder, input.Path, suffix);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(NativePath(output), error)))
+        return false;
+    TFileOutcome outcome;
+    outcome.File = input.Path;
+    outcome.Skipped = true;
+    outcome.Output = output;
+    outcome.Reason = "its output " + ShownName(output) + " exists (--skip-existing)";
+    printer.Record(index, std::move(outcome));
+    return true;
+}
+
+// A missing output folder is made; when that fails, the write names the cause.
+void CreateFolder(const std::u16string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(NativePath(folder), error);
+}
+
 int Run(const TCliOptions& options, TSettingsStore& userSettings,
         const TPDFEngineFactory& createEngine, const TOutputSync& sync, TCliStreams& streams)
 {
@@ -386,24 +458,41 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
     TSettingsStore& base =
         options.FromSettings ? userSettings : static_cast<TSettingsStore&>(defaults);
     TOverlaySettingsStore settings(base, SettingOverrides(options));
-    const int32_t level = CheckSettings(settings, options.FromSettings);
+    const LockSettings lockSettings = CheckSettings(settings, options.FromSettings);
+    const int32_t level = lockSettings.Strength;
     const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
     if (const std::optional<std::string> error =
             ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
         throw EUsage(*error);
     const int jobs = options.Jobs.value_or(DefaultJobs());
+    if (const std::string note = level == 0 ? LevelZeroNote(lockSettings) : ""; !note.empty())
+        streams.Err << note << "\n";
 
-    TOutcomePrinter printer(options.Files.size(), options.Json, streams.Progress, streams.Out,
+    const std::u16string outputFolder = options.OutputFolder.value_or(u".");
+    const std::u16string suffix = options.Suffix.value_or(DEFAULT_SUFFIX);
+    const std::vector<TInputFile> inputs = ExpandInputs(
+        AllFiles(options, streams.In), options.Recursive, outputFolder, options.NextToSource);
+    TOutcomePrinter printer(inputs.size(), options.Json, streams.Progress, streams.Out,
                             streams.Err);
     TLockList list;
-    for (const std::u16string& file : options.Files)
-        list.Add({FileNamePart(file), passwords.User, passwords.Owner, std::u16string(), file,
-                  STATUS_READY});
-    TCliReporter reporter(printer, list);
-    const std::u16string outputFolder = options.OutputFolder.value_or(u".");
+    std::vector<size_t> entryFiles;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const TInputFile& input = inputs[i];
+        if (options.SkipExisting && SkipExisting(input, suffix, printer, i))
+            continue;
+        if (!options.DryRun)
+            CreateFolder(input.OutputFolder);
+        TLockEntry entry{FileNamePart(input.Path), passwords.User, passwords.Owner,
+                         std::u16string(),         input.Path,     STATUS_READY};
+        entry.OutputFolder = input.OutputFolder;
+        list.Add(entry);
+        entryFiles.push_back(i);
+    }
+    TCliReporter reporter(printer, list, entryFiles);
     const bool onDisk =
-        LockFiles(list, outputFolder, options.Suffix.value_or(DEFAULT_SUFFIX), options.InPlace,
-                  settings, createEngine, sync, jobs, options.AllowSigned, printer, reporter);
+        list.Count() == 0 ||
+        LockFiles(list, outputFolder, suffix, options.InPlace, settings, createEngine, sync, jobs,
+                  options.AllowSigned, options.DryRun, printer, reporter);
     printer.Finish();
     if (onDisk && !reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);

@@ -1,44 +1,42 @@
 #include "cli/outcome_printer.h"
 
-#include <cstdio>
 #include <ostream>
 
 #include "app/lock_list.h"
+#include "cli/file_name_display.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
 
-// A JSON string of UTF-8 text, control characters escaped.
-std::string JsonString(const std::string& text)
+std::string StatusWord(const TFileOutcome& outcome)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    if (outcome.Locked)
+        return "locked";
+    if (outcome.Planned)
+        return "planned";
+    return outcome.Skipped ? "skipped" : "failed";
 }
 
 std::string StatusText(const TFileOutcome& outcome)
 {
+    if (outcome.Planned)
+        return "Planned:";
+    if (outcome.Skipped)
+        return "Skipped:";
     return TextToUtf8(outcome.Locked ? STATUS_LOCKED : STATUS_FAILED);
 }
 
 std::string TextLine(const TFileOutcome& outcome)
 {
-    const std::string file = TextToUtf8(outcome.File);
-    if (outcome.Locked)
-        return StatusText(outcome) + " " + file + " -> " + TextToUtf8(outcome.Output);
+    const std::string file = ShownName(outcome.File);
+    if (outcome.Locked || outcome.Planned)
+        return StatusText(outcome) + " " + file + " -> " + ShownName(outcome.Output);
     return StatusText(outcome) + " " + file + ": " + outcome.Reason;
+}
+
+bool Failed(const TFileOutcome& outcome)
+{
+    return StatusWord(outcome) == "failed";
 }
 
 std::string JsonOrNull(const std::string& text)
@@ -51,10 +49,10 @@ std::string JsonOrNull(const std::string& text)
 std::string OutcomeJson(const TFileOutcome& outcome)
 {
     std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
-    json += ",\"kind\":\"file\",\"status\":" + JsonString(outcome.Locked ? "locked" : "failed");
+    json += ",\"kind\":\"file\",\"status\":" + JsonString(StatusWord(outcome));
     json += ",\"status_text\":" + JsonString(StatusText(outcome));
-    json += ",\"file\":" + JsonString(TextToUtf8(outcome.File));
-    json += ",\"output\":" + JsonOrNull(TextToUtf8(outcome.Output));
+    json += ",\"file\":" + JsonName(outcome.File);
+    json += ",\"output\":" + (outcome.Output.empty() ? "null" : JsonName(outcome.Output));
     json += ",\"pages\":" + (outcome.Pages ? std::to_string(*outcome.Pages) : "null");
     json += ",\"code\":" + std::to_string(outcome.Code);
     json += ",\"reason_code\":" + JsonOrNull(FailureCode(outcome.Failure));
@@ -67,6 +65,7 @@ std::string SummaryJson(const TRunCounts& counts, int exitStatus)
     std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
     json += ",\"kind\":\"summary\",\"files\":" + std::to_string(counts.Files);
     json += ",\"locked\":" + std::to_string(counts.Locked);
+    json += ",\"planned\":" + std::to_string(counts.Planned);
     json += ",\"skipped\":" + std::to_string(counts.Skipped);
     json += ",\"failed\":" + std::to_string(counts.Failed);
     json += ",\"exit_status\":" + std::to_string(exitStatus);
@@ -75,7 +74,9 @@ std::string SummaryJson(const TRunCounts& counts, int exitStatus)
 
 std::string SummaryLine(const TRunCounts& counts)
 {
-    return "locked " + std::to_string(counts.Locked) + ", skipped " +
+    const std::string planned =
+        counts.Planned > 0 ? "planned " + std::to_string(counts.Planned) + ", " : "";
+    return planned + "locked " + std::to_string(counts.Locked) + ", skipped " +
            std::to_string(counts.Skipped) + ", failed " + std::to_string(counts.Failed) + " of " +
            std::to_string(counts.Files) + (counts.Files == 1 ? " file" : " files");
 }
@@ -102,7 +103,7 @@ void TOutcomePrinter::PrintReady()
         if (FJson)
             FOut << OutcomeJson(outcome) << std::endl;
         else
-            (outcome.Locked ? FOut : FErr) << TextLine(outcome) << std::endl;
+            (Failed(outcome) ? FErr : FOut) << TextLine(outcome) << std::endl;
     }
 }
 
@@ -132,10 +133,15 @@ TRunCounts TOutcomePrinter::Counts() const
     TRunCounts counts;
     counts.Files = static_cast<int>(FOutcomes.size());
     for (size_t i = 0; i < FOutcomes.size(); ++i) {
-        if (FKnown[i] && FOutcomes[i].Locked)
-            ++counts.Locked;
-        else
+        const TFileOutcome& outcome = FOutcomes[i];
+        if (!FKnown[i] || Failed(outcome))
             ++counts.Failed;
+        else if (outcome.Locked)
+            ++counts.Locked;
+        else if (outcome.Planned)
+            ++counts.Planned;
+        else
+            ++counts.Skipped;
     }
     return counts;
 }

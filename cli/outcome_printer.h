@@ -14,6 +14,8 @@ struct TRunCounts
 {
     int Files = 0;
     int Locked = 0;
+    // Would be locked (--dry-run).
+    int Planned = 0;
     int Skipped = 0;
     int Failed = 0;
 };

@@ -11,31 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
 
-// The native (UTF-8) form of a file name. A name the file system cannot
-// hold as given (an unpaired surrogate, a NUL unit) has none: replacing the
-// unit would silently name a different file.
+// The native form of a file name: UTF-8, with the bytes that are not valid
+// UTF-8 carried as lone surrogates (FileNameToText). A name the file system
+// cannot hold as given (another unpaired surrogate, a NUL unit) has none:
+// replacing the unit would silently name a different file.
 std::optional<std::string> NativeName(const std::u16string& name)
 {
-    std::string out;
-    out.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char32_t c = name[i];
-        if (c == 0 || (c >= 0xDC00 && c <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 == name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF) {
-                return std::nullopt;
-            }
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[++i] - 0xDC00);
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
+    return TextToFileName(name);
 }
 
 // open(2) flags for a mode, nothing when the mode is invalid. Sharing has no

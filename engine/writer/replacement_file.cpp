@@ -11,19 +11,20 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
 #include "engine/writer/temporary_files.h"
 
 namespace {
 
-// The UTF-8 name of a file. A name that does not survive the round trip (an
-// unpaired surrogate, a NUL) has none: a replacement character would silently
-// name another file.
+// The native name of a file (FileNameToText's bytes). A name that has none
+// (another unpaired surrogate, a NUL) is refused: a replacement character
+// would silently name another file.
 std::optional<std::string> NativePath(const std::u16string& name)
 {
-    std::string path = TextToUtf8(name);
-    if (path.empty() || path.find('\0') != std::string::npos || Utf8ToText(path) != name) {
+    std::optional<std::string> path = TextToFileName(name);
+    if (path && path->empty()) {
         return std::nullopt;
     }
     return path;

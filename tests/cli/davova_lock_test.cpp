@@ -102,6 +102,18 @@ protected:
                 Read(Folder / "stderr")};
     }
 
+    // Every file below the work folder, as paths relative to it.
+    std::vector<std::string> TreeFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(Work())) {
+            if (!entry.is_directory())
+                names.push_back(entry.path().lexically_relative(Work()).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::vector<std::string> WorkFiles() const
     {
         std::vector<std::string> names;
@@ -185,7 +197,7 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
             R"("reason_code":"password_required","reason":"password required to open it"})",
         "{" + failed + R"(,"file":"owner-only.pdf","output":null,"pages":null,"code":0,)" +
             R"("reason_code":"encrypted","reason":"already encrypted"})",
-        R"({"version":1,"kind":"summary","files":7,"locked":1,"skipped":0,"failed":6,)"
+        R"({"version":1,"kind":"summary","files":7,"locked":1,"planned":0,"skipped":0,"failed":6,)"
         R"("exit_status":1})",
     };
     EXPECT_EQ(Lines(run.Out), expected);
@@ -259,6 +271,12 @@ TEST_F(DavovaLockTest, PermissionOptions)
         {{"--copy"}, copy},
         {{"--copy-access"}, access},
         {{"--print", "none", "--change=none", "--copy", "--copy-access"}, copy | access},
+        {{"--print", "full"}, print | printHigh},
+        {{"--allow", "print-low"}, print},
+        {{"--allow", "print-high"}, print | printHigh},
+        {{"--allow", "fill-forms"}, fill},
+        {{"--allow=modify,copy,annotate,fill-forms,copy-access,assemble"},
+         change | copy | comment | fill | access | assemble},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = {"--level", "1", "--owner", "o"};
@@ -444,13 +462,17 @@ TEST_F(DavovaLockTest, OutputFolderAndSuffix)
     EXPECT_EQ(run.Out, "Locked! sample.pdf -> out/sample(locked).pdf\n");
     EXPECT_TRUE(fs::exists(Work() / "out" / "sample(locked).pdf"));
 
-    run = Lock({"--user", "u", "--output", "nowhere", "sample.pdf"});
+    run = Lock({"--user", "u", "--output", "new/deeper", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(fs::exists(Work() / "new" / "deeper" / "sample-Locked.pdf"))
+        << "a missing output folder is created";
+
+    run = Lock({"--user", "u", "--output", "sample.pdf/sub", "sample.pdf"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out, "");
-    EXPECT_EQ(
-        Lines(run.Err).at(0),
-        "Failed! sample.pdf: cannot write nowhere/sample-Locked.pdf: No such file or directory");
-    EXPECT_FALSE(fs::exists(Work() / "nowhere"));
+    EXPECT_EQ(run.Err,
+              "Failed! sample.pdf: cannot write sample.pdf/sub/sample-Locked.pdf: Not a directory\n"
+              "locked 0, skipped 0, failed 1 of 1 file\n");
 }
 
 // A content stream whose data cannot be found would be written as an empty
@@ -547,15 +569,191 @@ TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
     Settings("ComboLevel=7\n");
     run = Lock({"--from-settings", "--json", "--user", "u", "--suffix", "-z", "sample.pdf"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out,
-              R"j({"version":1,"kind":"file","status":"failed","status_text":"Failed!",)j"
-              R"j("file":"sample.pdf","output":null,"pages":1,"code":101,)j"
-              R"j("reason_code":"bad_level","reason":"encryption level not supported (0 to 4)"})j"
-              "\n"
-              R"j({"version":1,"kind":"summary","files":1,"locked":0,"skipped":0,"failed":1,)j"
-              R"j("exit_status":1})j"
-              "\n");
+    EXPECT_EQ(
+        run.Out,
+        R"j({"version":1,"kind":"file","status":"failed","status_text":"Failed!",)j"
+        R"j("file":"sample.pdf","output":null,"pages":1,"code":101,)j"
+        R"j("reason_code":"bad_level","reason":"encryption level not supported (0 to 4)"})j"
+        "\n"
+        R"j({"version":1,"kind":"summary","files":1,"locked":0,"planned":0,"skipped":0,"failed":1,)j"
+        R"j("exit_status":1})j"
+        "\n");
     EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
+}
+
+// Where the inputs come from and where their outputs go: folders with -r,
+// lists with --files-from, outputs beside their sources, and a dry run that
+// writes nothing.
+TEST_F(DavovaLockTest, InputsAndOutputs)
+{
+    const std::string sample = Read(Work() / "sample.pdf");
+    fs::create_directories(Work() / "tree" / "a");
+    fs::create_directories(Work() / "tree" / "b" / "c");
+    Put(Work() / "tree" / "a" / "x.pdf", sample);
+    Put(Work() / "tree" / "b" / "x.PDF", sample);
+    Put(Work() / "tree" / "b" / "c" / "scan", sample);
+    Put(Work() / "tree" / "b" / "notes.txt", "no PDF");
+    fs::create_symlink(Work() / "sample.pdf", Work() / "tree" / "a" / "outside.pdf");
+    const std::vector<std::string> tree = {
+        "sample.pdf",    "tree/a/outside.pdf", "tree/a/x.pdf",
+        "tree/b/c/scan", "tree/b/notes.txt",   "tree/b/x.PDF",
+    };
+    const auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> files = tree;
+        files.insert(files.end(), extra.begin(), extra.end());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    struct TCase
+    {
+        const char* Name;
+        std::vector<std::string> Args;
+        std::string Input;
+        std::string Out;
+        std::vector<std::string> Files;
+    };
+    const TCase cases[] = {
+        {"a tree keeps its folders, so equal names never meet",
+         {"-r", "tree", "--output", "out"},
+         "",
+         "Locked! tree/a/x.pdf -> out/a/x-Locked.pdf\n"
+         "Locked! tree/b/c/scan -> out/b/c/scan-Locked.pdf\n"
+         "Locked! tree/b/x.PDF -> out/b/x-Locked.pdf\n",
+         with({"out/a/x-Locked.pdf", "out/b/c/scan-Locked.pdf", "out/b/x-Locked.pdf"})},
+        {"a list on standard input, NUL-separated, outputs beside their sources",
+         {"--files-from", "-", "-0", "--next-to-source"},
+         std::string("tree/a/x.pdf\0tree/b/x.PDF\0", 26),
+         "Locked! tree/a/x.pdf -> tree/a/x-Locked.pdf\n"
+         "Locked! tree/b/x.PDF -> tree/b/x-Locked.pdf\n",
+         with({"tree/a/x-Locked.pdf", "tree/b/x-Locked.pdf"})},
+        {"a dry run writes nothing",
+         {"--dry-run", "-r", "tree", "--output", "out"},
+         "",
+         "Planned: tree/a/x.pdf -> out/a/x-Locked.pdf\n"
+         "Planned: tree/b/c/scan -> out/b/c/scan-Locked.pdf\n"
+         "Planned: tree/b/x.PDF -> out/b/x-Locked.pdf\n",
+         tree},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> arguments = {"--user", "u"};
+        arguments.insert(arguments.end(), c.Args.begin(), c.Args.end());
+        const TRun run = Lock(arguments, c.Input);
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_EQ(run.Out, c.Out);
+        EXPECT_EQ(TreeFiles(), c.Files);
+        fs::remove_all(Work() / "out");
+        for (const char* written : {"tree/a/x-Locked.pdf", "tree/b/x-Locked.pdf"})
+            fs::remove(Work() / written);
+    }
+}
+
+TEST_F(DavovaLockTest, SkipExistingLeavesTheFirstRunsOutputs)
+{
+    Put(Work() / "other.pdf", Read(Work() / "sample.pdf"));
+    TRun run = Lock({"--user", "u", "--output", "out", "sample.pdf"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::string first = Read(Work() / "out" / "sample-Locked.pdf");
+    run = Lock(
+        {"--user", "u", "--json", "--skip-existing", "--output", "out", "sample.pdf", "other.pdf"});
+    EXPECT_EQ(run.Status, 0) << "a skipped file is no failure";
+    const std::vector<std::string> lines = Lines(run.Out);
+    ASSERT_EQ(lines.size(), 3U) << run.Out;
+    EXPECT_NE(lines[0].find(R"("status":"skipped")"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(R"("status":"locked")"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(R"("locked":1,"planned":0,"skipped":1,"failed":0,"exit_status":0)"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_EQ(Read(Work() / "out" / "sample-Locked.pdf"), first);
+    EXPECT_EQ(run.Err, "locked 1, skipped 1, failed 0 of 2 files\n");
+}
+
+// A usage error is one line and a pointer to --help, never the whole help.
+TEST_F(DavovaLockTest, UsageErrorsAreOneLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", "sample.pdf"},
+        {"--user", "u"},
+        {"--user", "u", "--output", "o", "--next-to-source", "sample.pdf"},
+        {"--user-file", "-", "--files-from", "-"},
+        {"--user", "u", "--allow", "copy", "--print", "low", "sample.pdf"},
+        {"--user", "u", "--allow", "print,copy", "sample.pdf"},
+        {"--user", "u", "--print", "form", "sample.pdf"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const TRun run = Lock(arguments);
+        EXPECT_EQ(run.Status, 2) << arguments.front();
+        const std::vector<std::string> lines = Lines(run.Err);
+        ASSERT_EQ(lines.size(), 2U) << run.Err;
+        EXPECT_EQ(lines[0].rfind("davova-lock: ", 0), 0U) << lines[0];
+        EXPECT_EQ(lines[1], "Try 'davova-lock --help' for more information.");
+        EXPECT_EQ(run.Out, "");
+    }
+    for (const char* help : {"-h", "--help"})
+        EXPECT_EQ(Lock({help}).Out.rfind("usage: davova-lock", 0), 0U) << help;
+    for (const char* version : {"-V", "--version"})
+        EXPECT_EQ(Lock({version}).Out.rfind("davova-lock ", 0), 0U) << version;
+}
+
+// A dry run stores nothing either, not even the suffix a real run with
+// --from-settings stores for the desktop program.
+TEST_F(DavovaLockSettingsTest, DryRunLeavesTheSettingsAlone)
+{
+    Settings("ComboLevel=4\n");
+    const std::string stored = Read(SettingsFile());
+    TRun run =
+        Lock({"--dry-run", "--from-settings", "--user", "u", "--suffix", "-z", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(Read(SettingsFile()), stored);
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
+    run = Lock({"--from-settings", "--user", "u", "--suffix", "-z", "sample.pdf"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(Read(SettingsFile()), stored) << "a real run stores its suffix";
+}
+
+// Level 0 keeps four switches; readers derive the others from them, so the
+// run says what a file will really allow when that differs from the grant.
+TEST_F(DavovaLockTest, LevelZeroSaysWhatReadersWillAllow)
+{
+    const std::string note = "note: level 0 cannot store every permission switch";
+    struct TCase
+    {
+        const char* Allow;
+        std::string Allowed;
+    };
+    const TCase cases[] = {
+        {"print-low", "a reader will allow: print-low,print-high (granted: print-low)"},
+        {"fill-forms", "a reader will allow: nothing (granted: fill-forms)"},
+        {"print-high,modify,fill-forms,assemble", ""},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = Lock({"--level", "0", "--owner", "o", "--allow", c.Allow, "sample.pdf"});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        if (c.Allowed.empty())
+            EXPECT_EQ(run.Err.find(note), std::string::npos) << c.Allow << ": " << run.Err;
+        else
+            EXPECT_NE(run.Err.find(note + "; " + c.Allowed), std::string::npos)
+                << c.Allow << ": " << run.Err;
+    }
+}
+
+// A file name is bytes: one that is not valid UTF-8 locks, and its output
+// keeps the byte. Text shows it as \xe9, JSON as the lone surrogate \udce9.
+TEST_F(DavovaLockTest, NamesThatAreNotUtf8)
+{
+    const std::string name = "caf\xE9.pdf";
+    Put(Work() / name, Read(Work() / "sample.pdf"));
+    TRun run = Lock({"--user", "u", "--output", "out", name});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Locked! caf\\xe9.pdf -> out/caf\\xe9-Locked.pdf\n");
+    Put(Work() / "copy.pdf", Read(Work() / "out" / "caf\xE9-Locked.pdf"));
+    EXPECT_TRUE(TOpened(Work() / "copy.pdf", u"u").Loaded);
+    run = Lock({"--user", "u", "--json", "--output", "json", name});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find(R"("file":"caf\udce9.pdf","output":"json/caf\udce9-Locked.pdf")"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_TRUE(fs::exists(Work() / "json" / "caf\xE9-Locked.pdf"));
 }
 
 } // namespace

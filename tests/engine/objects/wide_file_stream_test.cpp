@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
@@ -129,6 +130,21 @@ TEST_F(WideFileStreamTest, NonAsciiNamesReachTheFileSystemAsUtf8)
     EXPECT_TRUE(WideFileExists(name));
     EXPECT_TRUE(WideDeleteFile(name));
     EXPECT_FALSE(WideFileExists(name));
+}
+
+// A name that is not valid UTF-8 carries each such byte as a lone surrogate
+// U+DC80 to U+DCFF, and reaches the file system as the same bytes.
+TEST_F(WideFileStreamTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::u16string name = Name("") + u"caf\xDCE9 \xDCFF\xDC80.pdf";
+    OpenWideFileStream(name, ModeCreate)->Write("x", 1);
+    EXPECT_EQ(ReadFile("caf\xE9 \xFF\x80.pdf"), "x");
+    EXPECT_TRUE(WideFileExists(name));
+    EXPECT_TRUE(WideDeleteFile(name));
+    const std::string bytes = "caf\xE9 \xC3\xA9 \xED\xA0\x80 \xF0\x9F\x98\x80 \xC3.pdf";
+    const std::u16string text = FileNameToText(bytes);
+    EXPECT_EQ(text, u"caf\xDCE9 \u00E9 \xDCED\xDCA0\xDC80 \U0001F600 \xDCC3.pdf");
+    EXPECT_EQ(TextToFileName(text), bytes);
 }
 
 TEST_F(WideFileStreamTest, ExistsFindsFilesButNotFolders)
