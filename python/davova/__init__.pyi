@@ -11,7 +11,6 @@ class Result:
     output: str
     status: str
     pages: Optional[int]
-    reason_code: Optional[str]
     @property
     def locked(self) -> bool: ...
 

@@ -47,7 +47,7 @@ def lock(src, dst=None, *, user=None, owner=None, level="aes-256", allow=(),
     src = os.fspath(src)
     output = output_for(src, dst)
     if skip_existing and os.path.lexists(output) and os.path.exists(src):
-        return Result(src, output, "skipped", None, "output_exists")
+        return Result(src, output, "skipped")
     outcome = _engine.lock_file(src, output, made)
     if outcome["reason_code"]:
         raise error_for(outcome["reason_code"], outcome["reason"], src)

@@ -10,7 +10,7 @@ import davova
 from davova._errors import LockError
 
 JSON_FORMAT_VERSION = 1
-STATUS_TEXTS = {"locked": "Locked!", "skipped": "Skipped", "failed": "Failed!"}
+STATUS_TEXTS = {"locked": "Locked!", "skipped": "Skipped:", "failed": "Failed!"}
 
 
 def record(file, status, output=None, pages=None, reason_code=None, reason=None):
@@ -33,8 +33,7 @@ def lock_one(source, output, options):
     chunk that runs again after its worker died finds the outputs it
     committed the first time, and reports them skipped."""
     if options.get("skip_existing", True) and os.path.lexists(output):
-        return record(source, "skipped", output, None, "output_exists",
-                      "its output exists already")
+        return record(source, "skipped", output, None, None, f"its output {output} exists")
     try:
         result = davova.lock(source, output, user=options.get("user"),
                              owner=options.get("owner"), level=options.get("level", "aes-256"),

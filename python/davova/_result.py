@@ -9,15 +9,13 @@ class Result:
     """One locked (or skipped) file.
 
     ``status`` is ``"locked"``, or ``"skipped"`` when ``skip_existing`` found
-    the output there already (``reason_code`` is then ``"output_exists"``).
-    ``pages`` is None for a skipped file.
+    the output there already; ``pages`` is None for a skipped file.
     """
 
     source: str
     output: str
     status: str
     pages: Optional[int] = None
-    reason_code: Optional[str] = None
 
     @property
     def locked(self):

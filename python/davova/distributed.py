@@ -39,9 +39,8 @@ TEMPORARY_PREFIX = ".davova-"
 class Report:
     """What lock_many did: one record per input (the command line's JSON
     records), the counts, and where the NDJSON report was written. Besides
-    the command line's reason codes, a record may say "output_exists"
-    (skipped) or "task_failed" (its chunk failed on every try, the error in
-    "reason")."""
+    the command line's reason codes, a failed record may say "task_failed"
+    (its chunk failed on every try; the error is in "reason")."""
 
     records: list = field(default_factory=list)
     path: str = ""

@@ -164,8 +164,8 @@ def test_a_worker_killed_mid_run(tmp_path, cluster):
         elif want == "lock_ok":
             # Locked once: by this run, or by a chunk lost with its worker,
             # whose output the re-run found.
-            assert rec["status"] == "locked" or (rec["status"], rec["reason_code"]) == (
-                "skipped", "output_exists"), rec
+            assert rec["status"] == "locked" or (
+                rec["status"] == "skipped" and rec["reason"].endswith(" exists")), rec
             to_open.append(rec["output"])
     # Nothing else was written, and no temporary file is left.
     written = {str(p) for p in output.rglob("*") if p.is_file()}

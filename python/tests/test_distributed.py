@@ -66,9 +66,11 @@ def test_a_second_run_skips_what_the_first_locked(tmp_path, client):
     lock_many([source / "a.pdf"], output, client=client, user="u")
     before = (output / "a-Locked.pdf").read_bytes()
     report = lock_many([source], output, client=client, user="u")
-    assert {r["file"].rsplit("/", 1)[1]: (r["status"], r["reason_code"])
-            for r in report.records} == {"a.pdf": ("skipped", "output_exists"),
-                                         "b.pdf": ("locked", None)}
+    assert {r["file"].rsplit("/", 1)[1]: (r["status"], r["status_text"])
+            for r in report.records} == {"a.pdf": ("skipped", "Skipped:"),
+                                         "b.pdf": ("locked", "Locked!")}
+    skipped = report.records[0] if report.records[0]["status"] == "skipped" else report.records[1]
+    assert skipped["reason"] == f"its output {output / 'a-Locked.pdf'} exists"
     assert (output / "a-Locked.pdf").read_bytes() == before
     report = lock_many([source], output, client=client, user="u", skip_existing=False)
     assert report.locked == 2

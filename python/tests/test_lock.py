@@ -102,7 +102,7 @@ def test_skip_existing_leaves_an_existing_output_alone(sample):
     output = sample.parent / "sample-Locked.pdf"
     output.write_bytes(b"already here")
     result = davova.lock(sample, user="u", skip_existing=True)
-    assert (result.status, result.reason_code, result.pages) == ("skipped", "output_exists", None)
+    assert (result.status, result.pages) == ("skipped", None)
     assert output.read_bytes() == b"already here"
     assert davova.lock(sample, user="u").locked
     assert qpdf_opens(output, "u")
