@@ -42,8 +42,11 @@ std::string Names(const std::vector<bool>& on)
 {
     std::string names;
     for (size_t i = 0; i < on.size(); ++i) {
-        if (on[i])
-            names += (names.empty() ? "" : ",") + std::string(SWITCH_NAMES[i]);
+        if (!on[i])
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += SWITCH_NAMES[i];
     }
     return names.empty() ? "nothing" : names;
 }

@@ -63,13 +63,25 @@ std::string ShownName(const std::u16string& name)
         [](unsigned unit) { return Hex("\\x%02x", unit - 0xDC00); });
 }
 
+namespace {
+
+// Quoted by appending: "\"" + text trips GCC 12's false -Wrestrict at -O3.
+std::string Quoted(const std::string& body)
+{
+    std::string quoted(1, '"');
+    quoted += body;
+    quoted += '"';
+    return quoted;
+}
+
+} // namespace
+
 std::string JsonName(const std::u16string& name)
 {
-    return "\"" + Rewrite(name, JsonBody, [](unsigned unit) { return Hex("\\u%04x", unit); }) +
-           "\"";
+    return Quoted(Rewrite(name, JsonBody, [](unsigned unit) { return Hex("\\u%04x", unit); }));
 }
 
 std::string JsonString(const std::string& text)
 {
-    return "\"" + JsonBody(text) + "\"";
+    return Quoted(JsonBody(text));
 }

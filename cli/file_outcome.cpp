@@ -68,9 +68,9 @@ void DescribeLoadFailure(TFileOutcome& outcome, bool headerFound)
 std::string WriteFailureCause(const std::u16string& output)
 {
     const std::u16string folderText = output.substr(0, output.size() - FileNamePart(output).size());
-    std::string folder = NativePath(folderText);
-    if (folder.empty())
-        folder = ".";
+    // Built in one step: assigning "." afterwards trips GCC 12's false
+    // -Wrestrict at -O3.
+    const std::string folder = folderText.empty() ? std::string(".") : NativePath(folderText);
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return std::strerror(errno);
     struct statvfs space

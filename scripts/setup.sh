@@ -6,7 +6,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libxml2-dev qt6-base-dev libgl-dev libglx-dev libopengl-dev
   qpdf poppler-utils mupdf-tools xvfb xauth clang libclang-rt-14-dev time
-  clang-format-14 clang-tidy-14 git dpkg-dev file lintian desktop-file-utils appstream man-db"
+  clang-format-14 clang-tidy-14 git dpkg-dev file lintian desktop-file-utils appstream man-db
+  pybind11-dev python3-dev python3-pytest python3-distributed python3-dask python3-fsspec"
 need=""
 for p in $packages; do
   dpkg -s "$p" >/dev/null 2>&1 || need="$need $p"

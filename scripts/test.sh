@@ -7,6 +7,9 @@
 # - release-check: the Release build a plain configure gives, tests included,
 #   warnings as errors (optimisation brings warnings of its own), and the
 #   tests that measure the memory a lock takes;
+# - python: the Python package davova (without sanitizers, so that the
+#   system interpreter loads it) and its pytest suite, the real Dask cluster
+#   test included;
 # - tsan: the tests of what davova-lock does on several threads under
 #   ThreadSanitizer;
 # - fuzz: the fuzz targets built with clang, each run briefly;
@@ -42,6 +45,11 @@ cmake --build --preset release-check
 # Memory is measured here, without the sanitizers' own.
 build/release-check/tests/test_cli --gtest_filter='ChildLockTest.*'
 step_done "release build with tests"
+
+cmake --preset python >/dev/null
+cmake --build --preset python
+ctest --preset python
+step_done "Python package and its tests"
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan

@@ -86,6 +86,27 @@ int CreateUnique(const std::string& folder, mode_t mode, std::string& path)
     return -1;
 }
 
+// A file without a name in folder (mode as open takes it); -1 where the
+// system or the file system cannot make one.
+int CreateUnnamed(const std::string& folder, mode_t mode)
+{
+#ifdef O_TMPFILE
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+    (void)folder;
+    (void)mode;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file open as handle the name path; false (nothing
+// linked) when path exists already or the link fails.
+bool LinkUnnamed(int handle, const std::string& path)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 } // namespace
 
 TReplacementFile::TReplacementFile(const std::u16string& target, const std::u16string& modeSource)
@@ -96,16 +117,27 @@ TReplacementFile::TReplacementFile(const std::u16string& target, const std::u16s
     }
     targetPath_ = *path;
     const mode_t limit = PermissionLimit(modeSource);
-    handle_ = CreateUnique(FolderOf(targetPath_), 0666 & limit, temporaryPath_);
-    if (handle_ < 0) {
-        throw EFCreateError();
-    }
-    stream_ = std::make_unique<DErezaZOZWideFileStream>(handle_);
     // lstat: a symbolic link is itself the entry replaced; the file it names
     // is neither written nor consulted.
     struct stat existing
     {};
-    if (lstat(targetPath_.c_str(), &existing) == 0) {
+    const bool targetExists = lstat(targetPath_.c_str(), &existing) == 0;
+    if (!targetExists) {
+        handle_ = CreateUnnamed(FolderOf(targetPath_), 0666 & limit);
+        unnamed_ = handle_ < 0 ? -1 : fcntl(handle_, F_DUPFD_CLOEXEC, 0);
+        if (handle_ >= 0 && unnamed_ < 0) {
+            close(handle_);
+            handle_ = -1;
+        }
+    }
+    if (handle_ < 0) {
+        handle_ = CreateUnique(FolderOf(targetPath_), 0666 & limit, temporaryPath_);
+    }
+    if (handle_ < 0) {
+        throw EFCreateError();
+    }
+    stream_ = std::make_unique<DErezaZOZWideFileStream>(handle_);
+    if (targetExists) {
         if (S_ISREG(existing.st_mode)) {
             fchmod(handle_, existing.st_mode & limit);
         }
@@ -116,6 +148,9 @@ TReplacementFile::TReplacementFile(const std::u16string& target, const std::u16s
 TReplacementFile::~TReplacementFile()
 {
     stream_.reset();
+    if (unnamed_ >= 0) {
+        close(unnamed_);
+    }
     if (!temporaryPath_.empty()) {
         unlink(temporaryPath_.c_str());
         TemporaryFileGone(temporaryPath_, false);
@@ -127,7 +162,13 @@ bool TReplacementFile::Commit()
     const bool flushed = !replacesFile_ || fsync(handle_) == 0;
     const bool closed = stream_->Close();
     stream_.reset();
-    if (!flushed || !closed || rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (!flushed || !closed) {
+        return false;
+    }
+    if (unnamed_ >= 0) {
+        return CommitUnnamed();
+    }
+    if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
         return false;
     }
     TemporaryFileGone(temporaryPath_, true);
@@ -140,5 +181,40 @@ bool TReplacementFile::Commit()
         fsync(folder);
         close(folder);
     }
+    return true;
+}
+
+bool TReplacementFile::CommitUnnamed()
+{
+    const bool linked = LinkUnnamed(unnamed_, targetPath_);
+    if (linked || errno != EEXIST) {
+        close(unnamed_);
+        unnamed_ = -1;
+        if (linked) {
+            TemporaryFileGone(targetPath_, true);
+        }
+        return linked;
+    }
+    // A file appeared at the target since the start: it is replaced, as a
+    // named temporary file would have replaced it, by way of a name of ours.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath_ = FolderOf(targetPath_) + "/.davova-" + UniqueSuffix() + ".tmp";
+        TemporaryFileStarting(temporaryPath_);
+        if (LinkUnnamed(unnamed_, temporaryPath_)) {
+            break;
+        }
+        TemporaryFileGone(temporaryPath_, false);
+        temporaryPath_.clear();
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    close(unnamed_);
+    unnamed_ = -1;
+    if (temporaryPath_.empty() || rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        return false;
+    }
+    TemporaryFileGone(temporaryPath_, true);
+    temporaryPath_.clear();
     return true;
 }

@@ -5,7 +5,11 @@
 
 class DErezaZOZWideFileStream;
 
-// A new file that replaces a target file only when it is complete: it is
+// A new file that replaces a target file only when it is complete. Where no
+// file is at the target yet and the file system supports it, the new file
+// has no name until Commit links it into place, so a writer killed at any
+// moment (SIGKILL included) leaves nothing behind; should a file appear at
+// the target meanwhile, it is replaced as below. Otherwise the new file is
 // created under a fresh hidden name (".davova-" and random characters) in the
 // target's folder, and Commit renames it over the target in one step. When
 // it replaces an existing file, Commit first flushes it to disk, so that a
@@ -30,7 +34,7 @@ public:
     TReplacementFile(const TReplacementFile&) = delete;
     TReplacementFile& operator=(const TReplacementFile&) = delete;
 
-    // The temporary file, positioned at its start; valid until Commit.
+    // The new file, positioned at its start; valid until Commit.
     DErezaZOZWideFileStream& Stream() { return *stream_; }
     // Flushes (when replacing), closes and renames the file over the target;
     // false (the temporary file removed, the target untouched) when any of it
@@ -38,9 +42,15 @@ public:
     bool Commit();
 
 private:
+    // Commit of a file made without a name.
+    bool CommitUnnamed();
+
     std::string targetPath_;
     std::string temporaryPath_;
     int handle_ = -1;
+    // A second descriptor of a file made without a name, which keeps it
+    // alive from Close until it is linked into place; -1 for a named file.
+    int unnamed_ = -1;
     bool replacesFile_ = false;
     std::unique_ptr<DErezaZOZWideFileStream> stream_;
 };

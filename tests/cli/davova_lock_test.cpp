@@ -485,10 +485,9 @@ TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile)
                                     .Bytes());
     const TRun run = Lock({"--user", "u", "damaged.pdf"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(
-        run.Out,
-        "Failed! damaged.pdf: damaged: the data of a stream cannot be found, and locking would "
-        "lose it\n");
+    EXPECT_EQ(run.Err, "Failed! damaged.pdf: PDF file damaged beyond repair: the data of a stream "
+                       "cannot be found, and locking would lose it\n"
+                       "locked 0, skipped 0, failed 1 of 1 file\n");
     EXPECT_FALSE(fs::exists(Work() / "damaged-Locked.pdf"));
 }
 

@@ -478,15 +478,27 @@ struct TChild
     }
 };
 
-// Polls until folder holds a temporary output file; false after a minute.
-bool AwaitTemporaryFile(const fs::path& folder)
+// Polls until an output is being written in folder; false after a minute.
+// Where the file system makes new files without a name until they are
+// complete, the small first file's output shows that the large ones are
+// under way; elsewhere their named temporary files do.
+bool AwaitOutputInProgress(const fs::path& folder, const fs::path& firstOutput)
 {
     for (int i = 0; i < 60000; ++i) {
-        if (TemporaryFiles(folder) > 0)
+        if (TemporaryFiles(folder) > 0 || fs::exists(firstOutput))
             return true;
         usleep(1000);
     }
     return false;
+}
+
+// The locked outputs of the large files in folder.
+int LargeOutputs(const fs::path& folder)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().rfind("large-", 0) == 0 ? 1 : 0;
+    return count;
 }
 
 // Interrupted by a signal or a closed standard output, davova-lock removes
@@ -508,13 +520,14 @@ TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile)
         fs::remove_all(out);
         fs::create_directories(out);
         TChild child(args);
-        ASSERT_TRUE(AwaitTemporaryFile(out));
+        ASSERT_TRUE(AwaitOutputInProgress(out, out / "gv-spam-Locked.pdf"));
         kill(child.Pid, signalNumber);
         const auto [status, err] = child.Wait();
         EXPECT_EQ(status, 128 + signalNumber) << err;
         EXPECT_NE(err.find("interrupted after locking "), std::string::npos) << err;
         EXPECT_NE(err.find(" of 4 files"), std::string::npos) << err;
         EXPECT_EQ(TemporaryFiles(out), 0);
+        EXPECT_LT(LargeOutputs(out), 3) << "the run was interrupted only once it had ended";
     }
 
     // As `davova-lock ... | head -1`: standard output closes after the first

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the Python package asks of the engine for one document.
+struct TLockOneRequest
+{
+    std::u16string User;
+    std::u16string Owner;
+    int32_t Level = 4;
+    // TPDFEngine::MakePermissionSet's eight switches, in its order.
+    int32_t Print = 0;
+    int32_t Copy = 0;
+    int32_t Change = 0;
+    int32_t Comment = 0;
+    int32_t FormFill = 0;
+    int32_t CopyAccess = 0;
+    int32_t Assemble = 0;
+    int32_t PrintHigh = 0;
+    bool AllowSigned = false;
+};
+
+// What became of it: Reason empty when it was locked. ReasonCode is the
+// one word a program tests (not_found, not_pdf, ...), Reason the sentence
+// a person reads.
+struct TLockOneOutcome
+{
+    std::string ReasonCode;
+    std::string Reason;
+    std::optional<int32_t> Pages;
+    // The locked document, for LockBytes only.
+    std::string Data;
+
+    bool Locked() const { return ReasonCode.empty(); }
+};
+
+// Locks source into output (written atomically, never over source itself).
+// Touches no Python object, so it runs without the interpreter lock.
+TLockOneOutcome LockFile(const std::u16string& source, const std::u16string& output,
+                         const TLockOneRequest& request);
+// Locks a document held in memory; the locked document in Data.
+TLockOneOutcome LockBytes(const std::string& data, const TLockOneRequest& request);
+
+// What opening a document shows: its pages, header version, whether it is
+// encrypted or signed. Reason set when it does not open with password.
+struct TDocumentFacts
+{
+    TLockOneOutcome Open;
+    int32_t Pages = 0;
+    std::string Version;
+    bool Encrypted = false;
+    bool Signed = false;
+};
+
+TDocumentFacts FileFacts(const std::u16string& path, const std::u16string& password);
+TDocumentFacts BytesFacts(const std::string& data, const std::u16string& password);
