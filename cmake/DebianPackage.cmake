@@ -73,7 +73,8 @@ accessibility) and encryption level (40-bit RC4, 128-bit RC4, 128-bit AES or
 256-bit AES). Sources are never modified.
 .
 The package holds the desktop program (davova, Qt 6) with its offline help
-pages, and the command-line locker (davova-lock).")
+pages, the command-line locker (davova-lock) with its manual page and shell
+completion, and the Python package davova for the system interpreter.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_VERSION ${DAVOVA_PACKAGE_VERSION})
@@ -81,6 +82,14 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE "")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python package's extension module is built for the system interpreter's
+# version; davova.distributed needs Dask's scheduler and fsspec.
+if(DAVOVA_PYTHON)
+  math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor})")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-distributed, python3-fsspec")
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Files and folders owned by root with the usual modes, whatever the umask
 # of the build.

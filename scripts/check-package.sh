@@ -20,7 +20,11 @@ lintian --fail-on error "$deb" || {
 contents=$(dpkg-deb -c "$deb")
 for path in /usr/bin/davova /usr/bin/davova-lock /usr/share/applications/davova.desktop \
   /usr/share/icons/hicolor/256x256/apps/davova.png /usr/share/davova/site/index.html \
-  /usr/share/doc/davova/copyright /usr/share/doc/davova/changelog.Debian.gz; do
+  /usr/share/doc/davova/copyright /usr/share/doc/davova/changelog.Debian.gz \
+  /usr/share/man/man1/davova-lock.1.gz /usr/share/bash-completion/completions/davova-lock \
+  /usr/share/zsh/vendor-completions/_davova-lock /usr/share/icons/hicolor/scalable/apps/davova.svg \
+  /usr/share/metainfo/com.qorvelpdf.davova.metainfo.xml \
+  /usr/lib/python3/dist-packages/davova/__init__.py; do
   echo "$contents" | grep -q " \.$path\$" || {
     echo "check-package.sh: $(basename "$deb") lacks $path" >&2; exit 1; }
 done
@@ -38,4 +42,6 @@ qpdf --requires-password "$out/sample-Locked.pdf" || {
   echo "check-package.sh: the installed davova-lock wrote an unprotected file" >&2; exit 1; }
 qpdf --check --password=u "$out/sample-Locked.pdf" >/dev/null
 qpdf --show-encryption --password=o "$out/sample-Locked.pdf" | grep -q "^file encryption method: AESv3$"
-echo "check-package.sh: the installed davova-lock locked samples/sample.pdf (qpdf: 256-bit AES, opens with the user password)"
+(cd "$out" && /usr/bin/python3 -c "import davova; print(davova.lock('$here/samples/sample.pdf', '$out/py/', user='u', owner='o'))") >/dev/null
+qpdf --requires-password "$out/py/sample-Locked.pdf"
+echo "check-package.sh: the installed davova-lock locked samples/sample.pdf (qpdf: 256-bit AES, opens with the user password), and so did the installed Python package"
