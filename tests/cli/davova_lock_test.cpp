@@ -172,8 +172,8 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
     LockedInput("needs-password.pdf", u"u");
     LockedInput("owner-only.pdf", u"");
     Put(Work() / "text.pdf", "plain text, no PDF\n");
-    const std::string sample = Read(Work() / "sample.pdf");
-    Put(Work() / "cut.pdf", sample.substr(0, sample.size() / 2));
+    // Cut off after its catalog: not even a scan for objects finds its pages.
+    Put(Work() / "cut.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
     fs::create_directories(Work() / "folder.pdf");
     const TRun run =
         Lock({"--json", "--user", "u", "--owner", "o", "--level", "3", "missing.pdf", "sample.pdf",

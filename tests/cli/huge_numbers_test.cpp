@@ -150,9 +150,9 @@ TEST_F(ChildLockTest, ANumberWhoseTablePassesTheOutputLimitFailsWithAReason)
     for (const std::int64_t number : {std::int64_t{200'000'000}, std::int64_t{2147483646}}) {
         const TChildRun run = Lock(Put("huge.pdf", FileNaming(number)));
         EXPECT_EQ(run.Exit, 1) << number;
-        EXPECT_NE(run.Out.find("\"status\":\"Failed!\""), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("\"status\":\"failed\""), std::string::npos) << run.Out;
         EXPECT_NE(run.Out.find("\"pages\":1"), std::string::npos) << run.Out;
-        EXPECT_EQ(run.Err, "") << number;
+        EXPECT_EQ(run.Err, "locked 0, skipped 0, failed 1 of 1 file\n") << number;
         EXPECT_TRUE(Outputs().empty()) << number;
         EXPECT_LT(run.PeakBytes, std::int64_t{300} << 20) << number;
     }
