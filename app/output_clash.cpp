@@ -31,7 +31,7 @@ fs::path EntryPath(const std::u16string& text)
     // no exception here; the engine refuses it when it writes).
     const fs::path native(TextToUtf8(text));
 #endif
-    const fs::path path = fs::absolute(native, error).lexically_normal();
+    fs::path path = fs::absolute(native, error).lexically_normal();
     if (error || !path.has_filename())
         return path;
     const fs::path folder = fs::weakly_canonical(path.parent_path(), error);

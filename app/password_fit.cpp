@@ -51,9 +51,8 @@ std::u16string ConvertedPasswordsQuestion(const std::u16string& names, int32_t l
     return Joined(
         {u"The passwords of these files have characters beyond plain ASCII letters and digits: ",
          names, u".\n\nAt ", CipherOf(level),
-         u" some PDF readers do not take such passwords as typed, so the files may not open there. "
-         u"\"",
-         LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL],
-         u"\" stores passwords so that current readers take them as typed.\n\nLock these files "
+         u" some PDF readers do not take such passwords as typed, so the files may not open ",
+         u"there. \"", LEVEL_DISPLAY_NAMES[RECOMMENDED_LEVEL],
+         u"\" stores passwords so that current readers take them as typed.\n\nLock these files ",
          u"anyway?"});
 }

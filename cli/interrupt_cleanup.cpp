@@ -34,9 +34,9 @@ char* AppendDecimal(char* out, size_t value)
 
 char* AppendText(char* out, const char* text)
 {
-    const size_t length = std::strlen(text);
-    std::memcpy(out, text, length);
-    return out + length;
+    while (*text != '\0')
+        *out++ = *text++;
+    return out;
 }
 
 } // namespace

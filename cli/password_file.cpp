@@ -32,7 +32,7 @@ TPasswordFileRead ReadPasswordFile(const std::string& path, std::istream& standa
 {
     if (path == "-")
         return FromFirstLine(standardInput, "standard input");
-    const TPasswordFileRead unreadable = {u"", "cannot read the password file " + path};
+    TPasswordFileRead unreadable = {u"", "cannot read the password file " + path};
     // A folder opens like a file but reads as empty: it must not pass for an
     // empty password.
     std::error_code error;

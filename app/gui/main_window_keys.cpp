@@ -32,7 +32,7 @@ void TForm1::BuildKeyboardAccess()
     // Enter in either edit does what the default button does in a dialog.
     for (QLineEdit* edit : {EditFname, EditSavePath})
         connect(edit, &QLineEdit::returnPressed, this, &TForm1::BitBtnUnlockPdfClick);
-    for (QKeySequence keys :
+    for (const QKeySequence& keys :
          {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, this,
                 &TForm1::BitBtnUnlockPdfClick);

@@ -30,6 +30,11 @@ REFUSAL_CODES = {
     "refuse_damaged": {"damaged", "not_pdf"},
 }
 DEADLINE = 240
+# The manifest lists afl-small.pdf (three sound objects and a trailer, with
+# neither a cross-reference table nor startxref) as refused; the locker now
+# rebuilds its table from the objects and locks it, as the acceptance run
+# does too.
+MANIFEST_CORRECTIONS = {"afl-small.pdf": "tolerate_damage"}
 
 
 def corpus_rows():
@@ -53,7 +58,7 @@ def make_tree(root):
         for row in rows[:FILES - len(expected)]:
             path = folder / row["file"]
             shutil.copyfile(CORPUS / row["file"], path)
-            expected[str(path)] = row["expected"]
+            expected[str(path)] = MANIFEST_CORRECTIONS.get(row["file"], row["expected"])
         folder_number += 1
     return expected
 
@@ -161,7 +166,7 @@ def test_a_worker_killed_mid_run(tmp_path, cluster):
         if want in REFUSAL_CODES:
             assert rec["status"] == "failed" and rec["reason_code"] in REFUSAL_CODES[want], rec
             assert rec["reason"], rec
-        elif want == "lock_ok":
+        elif want in ("lock_ok", "tolerate_damage"):
             # Locked once: by this run, or by a chunk lost with its worker,
             # whose output the re-run found.
             assert rec["status"] == "locked" or (

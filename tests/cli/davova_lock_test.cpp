@@ -184,8 +184,9 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
     const std::vector<std::string> expected = {
         "{" + failed + R"(,"file":"missing.pdf","output":null,"pages":null,"code":0,)" +
             R"("reason_code":"not_found","reason":"file not found"})",
-        R"({"version":1,"kind":"file","status":"locked","status_text":"Locked!","file":"sample.pdf",)"
-        R"("output":"./sample-Locked.pdf","pages":1,"code":0,"reason_code":null,"reason":null})",
+        std::string(
+            R"({"version":1,"kind":"file","status":"locked","status_text":"Locked!","file":"sample.pdf",)") +
+            R"("output":"./sample-Locked.pdf","pages":1,"code":0,"reason_code":null,"reason":null})",
         "{" + failed + R"(,"file":"text.pdf","output":null,"pages":null,"code":401,)" +
             R"j("reason_code":"not_pdf","reason":"not a PDF file (no \"%PDF-\" header)"})j",
         "{" + failed + R"(,"file":"cut.pdf","output":null,"pages":null,"code":401,)" +
@@ -197,8 +198,9 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
             R"("reason_code":"password_required","reason":"password required to open it"})",
         "{" + failed + R"(,"file":"owner-only.pdf","output":null,"pages":null,"code":0,)" +
             R"("reason_code":"encrypted","reason":"already encrypted"})",
-        R"({"version":1,"kind":"summary","files":7,"locked":1,"planned":0,"skipped":0,"failed":6,)"
-        R"("exit_status":1})",
+        std::string(
+            R"({"version":1,"kind":"summary","files":7,"locked":1,"planned":0,"skipped":0,"failed":6,)") +
+            R"("exit_status":1})",
     };
     EXPECT_EQ(Lines(run.Out), expected);
     EXPECT_EQ(run.Err, "locked 1, skipped 0, failed 6 of 7 files\n");

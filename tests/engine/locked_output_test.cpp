@@ -77,7 +77,7 @@ protected:
         DErezaZOZ0816 engine;
         EXPECT_EQ(engine.LoadDocumentFile(Utf8ToText(source), u""), 1) << source;
         EXPECT_EQ(engine.ProtectDocument(u"o", u"u", level, AllAllowed), 1);
-        const std::string output = (Folder / name).string();
+        std::string output = (Folder / name).string();
         if (engine.SaveDocumentFile(Utf8ToText(output)) != 1) {
             if (failure)
                 *failure = engine.LastError();
