@@ -576,7 +576,11 @@ TEST_P(FullDisk, LocksWhatFitsAndLeavesNoPartialFile)
     const TRunLimits limits = WithRoom(out, 16 * 1024);
     if (Skipped)
         GTEST_SKIP() << "no right to mount a tmpfs";
-    const TRunResult run = Lock(out, SourceArgs(Root / "src"), limits);
+    // One file at a time: two written at once would share the room, and
+    // which of them fills it would be down to timing.
+    std::vector<std::string> args = SourceArgs(Root / "src");
+    args.insert(args.begin(), {"--jobs", "1"});
+    const TRunResult run = Lock(out, args, limits);
     EXPECT_EQ(run.ExitStatus, 1) << run.Output;
     const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
                                                          {"gropdf-mom.pdf", NotWritten},
