@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -146,6 +147,31 @@ std::set<std::string> FolderEntries(const fs::path& folder)
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// Adds to ThreadSanitizer's options for the programs started while it lives.
+class TScopedTsanOptions
+{
+public:
+    explicit TScopedTsanOptions(const std::string& options)
+    {
+        const char* const old = std::getenv("TSAN_OPTIONS");
+        if (old)
+            FOld = old;
+        setenv("TSAN_OPTIONS", (FOld ? *FOld + ":" : std::string()).append(options).c_str(), 1);
+    }
+    ~TScopedTsanOptions()
+    {
+        if (FOld)
+            setenv("TSAN_OPTIONS", FOld->c_str(), 1);
+        else
+            unsetenv("TSAN_OPTIONS");
+    }
+    TScopedTsanOptions(const TScopedTsanOptions&) = delete;
+    TScopedTsanOptions& operator=(const TScopedTsanOptions&) = delete;
+
+private:
+    std::optional<std::string> FOld;
+};
 
 class NothingLost : public ::testing::Test
 {
@@ -515,6 +541,10 @@ TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile)
         (src / "large-2.pdf").string(), (src / "large-3.pdf").string()};
     std::vector<std::string> args = {"--user", "u", "--jobs", "2", "--output", out.string()};
     args.insert(args.end(), files.begin(), files.end());
+    // The interrupted program ends at once, its workers still running; under
+    // ThreadSanitizer that would be reported as leaked threads and change the
+    // exit status this test checks.
+    const TScopedTsanOptions tsanOptions("report_thread_leaks=0");
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(strsignal(signalNumber));
         fs::remove_all(out);
