@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -84,8 +85,9 @@ struct TLocked
 
 // The protected document written at level, as the facade's save would write
 // it (without going through a file), and its objects as held in memory
-// after writing.
-TLocked Lock(const std::string& file, std::int32_t level, std::int32_t permissions)
+// after writing. Nothing when the writer refuses the document: a stream
+// whose data cannot be delimited is not written without them.
+std::optional<TLocked> Lock(const std::string& file, std::int32_t level, std::int32_t permissions)
 {
     DErezaZOZ0816 engine;
     DErezaZOZMemoryStream source(file);
@@ -94,8 +96,9 @@ TLocked Lock(const std::string& file, std::int32_t level, std::int32_t permissio
     TPDFDocument& document = engine.SelectedDocument();
     SetInfo(document, "ModDate", AsciiText(PDFDateNow()), false);
     DErezaZOZMemoryStream output;
-    Require(WriteToStream(document, output));
-    return {output.Bytes(), ObjectTexts(document)};
+    if (!WriteToStream(document, output))
+        return std::nullopt;
+    return TLocked{output.Bytes(), ObjectTexts(document)};
 }
 
 // The written file opens with password, has the page count of the source
@@ -139,9 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TPDFEngine::MakePermissionSet(1, 1, 1, 1, 1, 1, 1, 1),
     };
     for (std::int32_t level = 0; level < 4; ++level) {
-        const TLocked locked = Lock(file, level, permissions[level]);
-        RequireOpens(locked, UserPassword, pages);
-        RequireOpens(locked, OwnerPassword, pages);
+        const std::optional<TLocked> locked = Lock(file, level, permissions[level]);
+        if (!locked)
+            return 0;
+        RequireOpens(*locked, UserPassword, pages);
+        RequireOpens(*locked, OwnerPassword, pages);
     }
     return 0;
 }
