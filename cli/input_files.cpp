@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/file_name_display.h"
 #include "app/output_path.h"
-#include "cli/file_name_display.h"
 #include "engine/objects/file_name_text.h"
 
 namespace fs = std::filesystem;

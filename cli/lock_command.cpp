@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/file_name_display.h"
+#include "app/file_outcome.h"
 #include "app/lock_job.h"
 #include "app/lock_list.h"
 #include "app/lock_settings.h"
@@ -26,10 +28,9 @@
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 #include "cli/allow_list.h"
-#include "cli/file_name_display.h"
-#include "cli/file_outcome.h"
 #include "cli/input_files.h"
 #include "cli/level_notes.h"
+#include "cli/option_hints.h"
 #include "cli/ordered_workers.h"
 #include "cli/outcome_printer.h"
 #include "cli/overlay_settings_store.h"
@@ -202,6 +203,7 @@ public:
         outcome.Pages = Pages.at(static_cast<size_t>(index));
         outcome.Code = result.ErrorCode;
         DescribeJobFailure(outcome, result);
+        AddOptionHint(outcome, result);
         FPrinter.Record(FileOf(index), std::move(outcome));
     }
 

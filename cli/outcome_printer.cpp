@@ -2,8 +2,8 @@
 
 #include <ostream>
 
+#include "app/file_name_display.h"
 #include "app/lock_list.h"
-#include "cli/file_name_display.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_outcome.h"
+#include "app/file_outcome.h"
 
 // The version of the JSON records: raised when a key changes meaning or goes.
 constexpr int JSON_FORMAT_VERSION = 1;

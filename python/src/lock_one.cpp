@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "app/failure_reason.h"
+#include "app/file_outcome.h"
 #include "app/output_clash.h"
 #include "app/password_fit.h"
-#include "cli/file_outcome.h"
 #include "engine/document/pdf_document.h"
 #include "engine/document_info.h"
 #include "engine/engine_facade.h"

@@ -7,7 +7,7 @@
 #include "app/failure_reason.h"
 #include "app/lock_reporter.h"
 
-// What became of one FILE of the command line.
+// What became of one file of a run, as every front end reports it.
 struct TFileOutcome
 {
     std::u16string File;

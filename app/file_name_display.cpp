@@ -1,4 +1,4 @@
-#include "cli/file_name_display.h"
+#include "app/file_name_display.h"
 
 #include <cstdio>
 

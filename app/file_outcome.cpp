@@ -1,4 +1,4 @@
-#include "cli/file_outcome.h"
+#include "app/file_outcome.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/file_name_display.h"
 #include "app/output_path.h"
-#include "cli/file_name_display.h"
 #include "engine/engine_interface.h"
 #include "engine/objects/text_conversions.h"
 
@@ -110,8 +110,6 @@ void DescribeClashFailure(TFileOutcome& outcome, const TLockEntryResult& result)
 {
     outcome.Failure = TFailure::OutputClash;
     outcome.Reason = ShownName(DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
-    if (result.Clash == TClashKind::OwnSource)
-        outcome.Reason += " (give --in-place to allow it)";
 }
 
 } // namespace
@@ -137,7 +135,6 @@ void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result)
         return;
     case TLockStep::Signed:
         Fail(outcome, TFailure::Signed);
-        outcome.Reason += " (--allow-signed locks it anyway)";
         return;
     case TLockStep::Protect:
         DescribeProtectFailure(outcome);
