@@ -131,7 +131,7 @@ void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result)
         DescribeClashFailure(outcome, result);
         return;
     case TLockStep::Load:
-        DescribeLoadFailure(outcome, true);
+        DescribeLoadFailure(outcome, result.LoadFoundHeader);
         return;
     case TLockStep::Signed:
         Fail(outcome, TFailure::Signed);

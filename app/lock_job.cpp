@@ -204,6 +204,7 @@ TLockEntryResult TLockJob::LockEntry(int index, const TPDFEngineFactory& createE
     if (engine->LoadDocumentFile(FEntries.at(index).Path, u"") == 1)
         return LockLoadedEntry(index, *engine);
     TLockEntryResult result = Failed(TLockStep::Load, *engine);
+    result.LoadFoundHeader = engine->LastLoadFoundHeader();
     // Protection runs even after a failed load (on the blank document);
     // its result does not count.
     Protect(index, *engine);

@@ -45,6 +45,9 @@ struct TLockEntryResult
     TLockStep FailedStep = TLockStep::None;
     // The engine's LastError right after the failed step (0 when locked).
     int32_t ErrorCode = 0;
+    // After a failed load that found no PDF: false when the data hold no
+    // "%PDF-" header at all (not a PDF), true when a PDF is damaged.
+    bool LoadFoundHeader = true;
     // The output path when saving was attempted (the file exists only when
     // Locked) or refused for a clash, else empty.
     std::u16string OutputPath;

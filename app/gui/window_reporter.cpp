@@ -5,8 +5,21 @@
 #include <QStatusBar>
 #include <QTableView>
 
+#include "app/file_outcome.h"
 #include "app/gui/desktop_services.h"
 #include "app/gui/main_window.h"
+
+namespace {
+
+// Some reasons end in advice for the command line, "(give -r ...)", that
+// means nothing in the window.
+std::string WithoutOptionHint(const std::string& reason)
+{
+    const size_t hint = reason.find(" (give -");
+    return hint == std::string::npos ? reason : reason.substr(0, hint);
+}
+
+} // namespace
 
 void TWindowReporter::FocusList()
 {
@@ -66,9 +79,14 @@ void TWindowReporter::ProcessEvents()
 
 void TWindowReporter::EntryFinished(int index, const TLockEntryResult& result)
 {
-    if (result.FailedStep == TLockStep::Clash) {
-        const std::u16string& status = FForm.LockList().Entry(index).Status;
-        FForm.LockList().SetStatus(
-            index, status, DescribeClash(result.Clash, result.OutputPath, result.ClashWith));
-    }
+    const TLockEntry& entry = FForm.LockList().Entry(index);
+    TFileOutcome outcome;
+    outcome.File = entry.Path;
+    outcome.Code = result.ErrorCode;
+    DescribeJobFailure(outcome, result);
+    if (outcome.Reason.empty())
+        return;
+    const std::u16string status = entry.Status;
+    FForm.LockList().SetStatus(
+        index, status, QString::fromStdString(WithoutOptionHint(outcome.Reason)).toStdU16String());
 }

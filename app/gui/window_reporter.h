@@ -21,7 +21,8 @@ public:
     TMessageResult ShowMessage(const std::u16string& text, const std::u16string& caption,
                                TMessageIcon icon, TMessageButtons buttons) override;
     void ProcessEvents() override;
-    // A file not written because of a clash says why in its status tooltip.
+    // A file that failed says why in its status tooltip, in the command
+    // line's words without its option advice.
     void EntryFinished(int index, const TLockEntryResult& result) override;
 
 private:

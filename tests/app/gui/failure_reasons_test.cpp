@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/gui/engine_factory.h"
 #include "app/gui/output_folder_check.h"
 #include "app/settings_names.h"
+#include "engine/document/signed_fixture.h"
 #include "gui_test_support.h"
 
 namespace {
@@ -18,6 +20,20 @@ void AddEntry(TForm1& form, const QString& path)
 {
     form.LockList().Add({path.section('/', -1).toStdU16String(), u"u", u"", u"1",
                          path.toStdU16String(), STATUS_READY});
+}
+
+QString StatusTip(TForm1& form, int row)
+{
+    return form.LockList()
+        .data(form.LockList().index(row, int(TLockColumn::Status)), Qt::ToolTipRole)
+        .toString();
+}
+
+bool WriteFile(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
 } // namespace
@@ -29,6 +45,8 @@ class TFailureReasonsTest : public QObject
 
 private slots:
     void failedRowExplainsItselfWhileSelected();
+    void everyFailureSaysWhy_data();
+    void everyFailureSaysWhy();
     void outputFolderIsCheckedBeforeTheRun_data();
     void outputFolderIsCheckedBeforeTheRun();
 };
@@ -42,10 +60,7 @@ void TFailureReasonsTest::failedRowExplainsItselfWhileSelected()
     form.EditSavePath->setText("/out");
     form.BitBtnUnlockPdfClick();
     QCOMPARE(rig.Statuses(), QStringList({"Locked!", "Failed!"}));
-    const QString reason =
-        form.LockList()
-            .data(form.LockList().index(1, int(TLockColumn::Status)), Qt::ToolTipRole)
-            .toString();
+    const QString reason = StatusTip(form, 1);
     QVERIFY(reason.contains("/out/a-Locked.pdf"));
 
     form.ListView1->selectRow(0);
@@ -58,6 +73,86 @@ void TFailureReasonsTest::failedRowExplainsItselfWhileSelected()
     form.ListView1->selectRow(1);
     form.LockList().Clear();
     QCOMPARE(form.StatusBar1->currentMessage(), QString());
+}
+
+void TFailureReasonsTest::everyFailureSaysWhy_data()
+{
+    // source: a corpus file, or "missing" or "signed"; output: "gone" (the
+    // folder vanished after the check) or "read-only" (it became so).
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("reason"); // "<out>" stands for the output folder
+
+    QTest::newRow("missing file") << "missing"
+                                  << ""
+                                  << "file not found";
+    QTest::newRow("not a PDF") << "text.pdf"
+                               << ""
+                               << "not a PDF file (no \"%PDF-\" header)";
+    QTest::newRow("damaged") << "half.pdf"
+                             << ""
+                             << "PDF file damaged beyond repair";
+    QTest::newRow("needs a password") << "enc-r2-user.pdf"
+                                      << ""
+                                      << "password required to open it";
+    QTest::newRow("encrypted") << "enc-r3-owner.pdf"
+                               << ""
+                               << "already encrypted";
+    QTest::newRow("signed") << "signed"
+                            << ""
+                            << "digitally signed: locking would invalidate its signatures";
+    QTest::newRow("output folder gone")
+        << "gv-spam.pdf"
+        << "gone"
+        << "cannot write <out>/gv-spam-Locked.pdf: No such file or directory";
+    QTest::newRow("output folder read-only")
+        << "gv-spam.pdf"
+        << "read-only"
+        << "cannot write <out>/gv-spam-Locked.pdf: Permission denied";
+}
+
+// Each failure reaches the window in the command line's words, through the
+// engine the program ships; the entries were fine when they were added.
+void TFailureReasonsTest::everyFailureSaysWhy()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, output);
+    QFETCH(QString, reason);
+    if (output == "read-only" && geteuid() == 0)
+        QSKIP("the superuser may write into any folder");
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QString path = root.filePath(source);
+    if (source == "signed")
+        QVERIFY(WriteFile(path, SignedFixtureBytes()));
+    else if (source != "missing")
+        QVERIFY(QFile::copy(QStringLiteral(DAVOVA_CORPUS_DIR "/") + source, path));
+    const QString folder = root.filePath("out");
+    if (output != "gone")
+        QVERIFY(QDir(root.path()).mkdir("out"));
+    if (output == "read-only")
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+    TFakeDesktop desktop;
+    TMemorySettingsStore store;
+    TSettingsKey(store).Write(SETTING_COMBO_LEVEL, u"2");
+    TForms forms(store, ProgramEngineFactory(), false);
+    TForm1& form = forms.Form1;
+    form.SetOutputFolderCheck([](QWidget*, const QString&) { return true; });
+    form.LockList().Add(
+        {source.toStdU16String(), u"u", u"", u"1", path.toStdU16String(), STATUS_READY});
+    form.EditSavePath->setText(folder);
+    form.show();
+    form.BitBtnUnlockPdfClick();
+
+    QCOMPARE(ColumnText(form.LockList().Entry(0), TLockColumn::Status),
+             std::u16string(STATUS_FAILED));
+    reason.replace("<out>", folder);
+    QCOMPARE(StatusTip(form, 0), reason);
+    form.ListView1->clearSelection();
+    QCOMPARE(form.StatusBar1->currentMessage(), QString());
+    form.ListView1->selectRow(0);
+    QCOMPARE(form.StatusBar1->currentMessage(), reason);
 }
 
 void TFailureReasonsTest::outputFolderIsCheckedBeforeTheRun_data()
