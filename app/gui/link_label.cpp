@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 
 TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
@@ -11,6 +12,25 @@ TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, pare
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);
+}
+
+void TLinkLabel::SetTextWithMnemonic(const QString& text)
+{
+    setText(text);
+    // As its own buddy the label grabs the mnemonic, which event() turns into
+    // a click.
+    setBuddy(this);
+}
+
+bool TLinkLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::Shortcut)
+        return QLabel::event(event);
+    setFocus(Qt::ShortcutFocusReason);
+    // A mnemonic that two controls share only moves the focus, as on buttons.
+    if (!static_cast<QShortcutEvent*>(event)->isAmbiguous())
+        emit clicked();
+    return true;
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event)

@@ -1,5 +1,6 @@
 // The main window's keyboard access: shortcuts, mnemonics, the list's keys
 // and the names screen readers speak.
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,11 @@ void TForm1::BuildKeyboardAccess()
     BitBtnBrowse->setText(QStringLiteral("&Browse"));
     BitBtn1->setText(QStringLiteral("&Settings"));
     BitBtnUnlockPdf->setText(QStringLiteral("&Lock PDF"));
+    Label8->SetTextWithMnemonic(QStringLiteral("&Help"));
+    LabelAbt->SetTextWithMnemonic(QStringLiteral("Abo&ut"));
+    AddFiles2->setText(QStringLiteral("&Add Files"));
+    Remove2->setText(QStringLiteral("&Remove File"));
+    ClearAll2->setText(QStringLiteral("&Clear All"));
 
     // Enter in either edit does what the default button does in a dialog.
     for (QLineEdit* edit : {EditFname, EditSavePath})

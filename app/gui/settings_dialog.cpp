@@ -57,11 +57,11 @@ void TForm5::BuildControls()
 
     GroupBoxPassword = new QGroupBox(QStringLiteral("Specify Password"), this);
     CheckBoxUserPassword =
-        new QCheckBox(QStringLiteral("Password to open pdf document:"), GroupBoxPassword);
+        new QCheckBox(QStringLiteral("Password to open pdf &document:"), GroupBoxPassword);
     LabelUPass = new QLabel(QStringLiteral("&User Password:"), GroupBoxPassword);
     EditUserPassword = new QLineEdit(GroupBoxPassword);
     CheckBoxOwnerPassword =
-        new QCheckBox(QStringLiteral("Password to restrict permissions for edit, print && copy:"),
+        new QCheckBox(QStringLiteral("Password to &restrict permissions for edit, print && copy:"),
                       GroupBoxPassword);
     LabelOPass = new QLabel(QStringLiteral("&Owner Password:"), GroupBoxPassword);
     EditOwnerPassword = new QLineEdit(GroupBoxPassword);
@@ -83,10 +83,11 @@ void TForm5::BuildControls()
                               QStringLiteral("Commenting, Form Filling & Signing"),
                               QStringLiteral("All above except page extraction")});
     CheckBoxCopy =
-        new QCheckBox(QStringLiteral("Enable copying of content (text, images && other content)"),
+        new QCheckBox(QStringLiteral("Enable &copying of content (text, images && other content)"),
                       GroupBoxPermission);
     CheckBoxCopyAccess = new QCheckBox(
-        QStringLiteral("Enable copying of content for Accessibility (Screen readers devices etc.)"),
+        QStringLiteral(
+            "Enable copying of content for &Accessibility (Screen readers devices etc.)"),
         GroupBoxPermission);
     auto* permissionLayout = new QFormLayout(GroupBoxPermission);
     permissionLayout->addRow(LabelPrint, ComboBoxPrint);

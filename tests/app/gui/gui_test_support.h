@@ -16,6 +16,18 @@
 #include "app/gui/forms.h"
 #include "app/memory_settings_store.h"
 
+// A caption as shown: a mnemonic's "&" only underlines, "&&" shows "&".
+inline QString ShownText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 // One message box as the program asked for it.
 struct TShownMessage
 {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -28,6 +29,9 @@ private slots:
     void linksOpenFromTheKeyboard();
     void inputsHaveSpokenNames();
     void mnemonicsReachTheirFields();
+    void mnemonicsActOnTheirControls();
+    void everyControlHasItsOwnMnemonic_data();
+    void everyControlHasItsOwnMnemonic();
 
 private:
     void ShowActive(QWidget& window);
@@ -50,6 +54,76 @@ QString SpokenName(QWidget* widget)
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
     return name.remove(QLatin1Char('&'));
+}
+
+QString MnemonicOf(const QString& text)
+{
+    return QKeySequence::mnemonic(text).toString();
+}
+
+QString NameOf(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? widget->accessibleName() : widget->objectName();
+}
+
+// What is wrong with the mnemonics of window: controls a person operates
+// that have none (apart from the default button and Cancel, which Enter and
+// Escape press, and the exempt), and mnemonics that two controls share.
+QStringList MnemonicProblems(QWidget& window, const QList<QWidget*>& exempt)
+{
+    QMultiMap<QString, QString> owners;
+    QList<const QWidget*> reached;
+    QList<const QWidget*> operated;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        // The list's corner button and scroll bars belong to the list.
+        if (widget->window() != &window || exempt.contains(widget) ||
+            qobject_cast<QAbstractItemView*>(widget->parentWidget()))
+            continue;
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->buddy()) {
+            text = label->text();
+            reached.append(label->buddy());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            auto* push = qobject_cast<QPushButton*>(button);
+            if ((push && push->isDefault()) || button->text() == "Cancel")
+                continue;
+            text = button->text();
+            reached.append(button);
+        }
+        if (!MnemonicOf(text).isEmpty())
+            owners.insert(MnemonicOf(text), NameOf(widget) + " " + ShownText(text));
+        if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<TLinkLabel*>(widget))
+            operated.append(widget);
+    }
+    QStringList problems;
+    for (const QWidget* widget : operated) {
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        const QString text = label ? label->text() : button ? button->text() : QString();
+        const bool own = !MnemonicOf(text).isEmpty();
+        const bool byLabel = !label && !button && reached.contains(widget);
+        if (!own && !byLabel)
+            problems.append("no mnemonic: " + NameOf(widget) + " " + ShownText(text));
+    }
+    for (const QString& key : owners.uniqueKeys()) {
+        if (owners.count(key) > 1)
+            problems.append(key + " is shared by " + owners.values(key).join(", "));
+    }
+    return problems;
+}
+
+QStringList MenuMnemonicProblems(const QMenu& menu)
+{
+    QStringList problems;
+    QStringList keys;
+    for (const QAction* action : menu.actions()) {
+        const QString key = MnemonicOf(action->text());
+        if (key.isEmpty() || keys.contains(key))
+            problems.append("no mnemonic of its own: " + action->text());
+        keys.append(key);
+    }
+    return problems;
 }
 
 } // namespace
@@ -211,6 +285,72 @@ void TKeyboardAccessTest::mnemonicsReachTheirFields()
     QVERIFY(form.EditSavePath->hasFocus());
     QTest::keyClick(form.EditSavePath, Qt::Key_N, Qt::AltModifier);
     QVERIFY(form.EditFname->hasFocus());
+}
+
+// Check boxes toggle, links open, buttons press on their mnemonic.
+void TKeyboardAccessTest::mnemonicsActOnTheirControls()
+{
+    TGuiRig rig;
+    TForm5& settings = rig.Settings();
+    ShowActive(settings);
+    // The permissions apply only with an owner password, so its box comes
+    // last; copying content implies copying it for accessibility.
+    settings.CheckBoxOwnerPassword->setChecked(true);
+    settings.ComboBoxCompatibility->setFocus();
+    const std::vector<std::pair<Qt::Key, QCheckBox*>> boxes = {
+        {Qt::Key_D, settings.CheckBoxUserPassword},
+        {Qt::Key_A, settings.CheckBoxCopyAccess},
+        {Qt::Key_C, settings.CheckBoxCopy},
+        {Qt::Key_R, settings.CheckBoxOwnerPassword}};
+    for (const auto& [key, box] : boxes) {
+        const bool before = box->isChecked();
+        QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+        QTRY_VERIFY2(box->isChecked() != before, qPrintable(ShownText(box->text())));
+    }
+    settings.reject();
+
+    TForm1& form = rig.Main();
+    ShowActive(form);
+    rig.Desktop.ChosenFolder = QStringLiteral("/srv/out");
+    form.EditFname->setFocus();
+    QTest::keyClick(form.EditFname, Qt::Key_B, Qt::AltModifier);
+    QTRY_COMPARE(form.EditSavePath->text(), QStringLiteral("/srv/out"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::AltModifier);
+    QCOMPARE(rig.Desktop.OpenedUrls, QList<QUrl>({HelpPageAddress()}));
+    // Last: the offscreen platform gives the window no activation back after
+    // a modal dialog.
+    bool shown = false;
+    QTimer::singleShot(0, &rig.About(), [&] {
+        shown = rig.About().isVisible();
+        rig.About().accept();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    QVERIFY(shown);
+}
+
+void TKeyboardAccessTest::everyControlHasItsOwnMnemonic_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("main window") << "main";
+    QTest::newRow("list menu") << "menu";
+    QTest::newRow("settings dialog") << "settings";
+    QTest::newRow("about box") << "about";
+}
+
+void TKeyboardAccessTest::everyControlHasItsOwnMnemonic()
+{
+    QFETCH(QString, window);
+    TGuiRig rig;
+    QStringList problems;
+    if (window == "main")
+        problems = MnemonicProblems(rig.Main(), {});
+    else if (window == "menu")
+        problems = MenuMnemonicProblems(*rig.Main().PopupMenu1);
+    else if (window == "settings")
+        problems = MnemonicProblems(rig.Settings(), {});
+    else // The site address is a link that no platform gives a key.
+        problems = MnemonicProblems(rig.About(), {rig.About().Label4});
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
 }
 
 QTEST_MAIN(TKeyboardAccessTest)

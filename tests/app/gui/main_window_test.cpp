@@ -124,9 +124,9 @@ void TMainWindowTest::startUpLayout()
     QVERIFY(form.ListView1->columnWidth(0) > form.ListView1->columnWidth(1));
     QVERIFY(form.ListView1->columnWidth(1) > form.ListView1->columnWidth(3));
     QCOMPARE(form.PopupMenu1->actions().size(), 3);
-    QCOMPARE(form.AddFiles2->text(), QStringLiteral("Add Files"));
-    QCOMPARE(form.Remove2->text(), QStringLiteral("Remove File"));
-    QCOMPARE(form.ClearAll2->text(), QStringLiteral("Clear All"));
+    QCOMPARE(ShownText(form.AddFiles2->text()), QStringLiteral("Add Files"));
+    QCOMPARE(ShownText(form.Remove2->text()), QStringLiteral("Remove File"));
+    QCOMPARE(ShownText(form.ClearAll2->text()), QStringLiteral("Clear All"));
     QVERIFY(form.BitBtnUnlockPdf->isDefault());
 }
 

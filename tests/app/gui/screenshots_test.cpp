@@ -148,6 +148,9 @@ void TScreenshotTest::grabWindows()
     bool grabbed = false;
     QTimer::singleShot(0, &rig.Settings(), [&] {
         Save(rig.Settings(), "settings-dialog");
+        // As after Tab: the focused combo box must stand out.
+        rig.Settings().ComboBoxPrint->setFocus(Qt::TabFocusReason);
+        Save(rig.Settings(), "settings-dialog-combo-focus");
         grabbed = true;
         rig.Settings().reject();
     });

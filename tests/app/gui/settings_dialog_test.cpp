@@ -121,8 +121,8 @@ void TSettingsDialogTest::createdWithEverythingDisabled()
     QCOMPARE(dialog.ComboBoxCompatibility->itemText(0),
              QStringLiteral("Acrobat 3.0 and later (40 bit-RC4)"));
     QCOMPARE(dialog.ComboBoxChange->itemText(2), QStringLiteral("Form Filling & Signing"));
-    QCOMPARE(dialog.CheckBoxOwnerPassword->text(),
-             QStringLiteral("Password to restrict permissions for edit, print && copy:"));
+    QCOMPARE(ShownText(dialog.CheckBoxOwnerPassword->text()),
+             QStringLiteral("Password to restrict permissions for edit, print & copy:"));
     QVERIFY(dialog.BitBtnSettingsOK->isDefault());
     QVERIFY(!dialog.CheckBoxUserPassword->isChecked() &&
             !dialog.CheckBoxOwnerPassword->isChecked());
