@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "app/gui/focus_ring_style.h"
 #include "app/gui/palette.h"
 
 namespace {
@@ -94,7 +95,7 @@ void ApplyAppearance(QApplication& application)
 void ApplyAppearance(QApplication& application, const TColourScheme& scheme)
 {
     UseColours(scheme);
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(new TFocusRingStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     application.setPalette(SchemePalette(scheme));
     QFont font = application.font();
     font.setPointSize(9);

@@ -1,5 +1,8 @@
 #include <cmath>
 
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
 #include <QPalette>
 #include <QtTest>
 
@@ -24,6 +27,17 @@ double Contrast(const QColor& a, const QColor& b)
     return (lighter + 0.05) / (darker + 0.05);
 }
 
+double StrongestChange(const QImage& before, const QImage& after)
+{
+    double strongest = 1;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x)
+            strongest =
+                std::max(strongest, Contrast(before.pixelColor(x, y), after.pixelColor(x, y)));
+    }
+    return strongest;
+}
+
 } // namespace
 
 // Both colour schemes stay readable, and the desktop's decides which is used.
@@ -36,6 +50,8 @@ private slots:
     void schemesAreReadable();
     void desktopPaletteChoosesScheme_data();
     void desktopPaletteChoosesScheme();
+    void focusedComboBoxStandsOut_data();
+    void focusedComboBoxStandsOut();
 };
 
 void TAppearanceTest::schemesAreReadable_data()
@@ -91,6 +107,34 @@ void TAppearanceTest::desktopPaletteChoosesScheme()
     QPalette desktop;
     desktop.setColor(QPalette::Window, window);
     QCOMPARE(IsDarkPalette(desktop), dark);
+}
+
+void TAppearanceTest::focusedComboBoxStandsOut_data()
+{
+    schemesAreReadable_data();
+}
+
+// The focus, given as Tab gives it, is seen where the box's edge changes by
+// 3:1 or more.
+void TAppearanceTest::focusedComboBoxStandsOut()
+{
+    QFETCH(bool, dark);
+    ApplyAppearance(*qApp, dark ? DarkColours() : LightColours());
+    QWidget window;
+    auto* box = new QComboBox(&window);
+    box->addItems({QStringLiteral("None"), QStringLiteral("High resolution")});
+    box->setGeometry(10, 10, 200, 28);
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(10, 50, 200, 28);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    edit->setFocus(Qt::TabFocusReason);
+    const QImage plain = box->grab().toImage();
+    box->setFocus(Qt::TabFocusReason);
+    QVERIFY(box->hasFocus());
+    const double change = StrongestChange(plain, box->grab().toImage());
+    QVERIFY2(change >= 3, qPrintable(QString::number(change)));
 }
 
 QTEST_MAIN(TAppearanceTest)

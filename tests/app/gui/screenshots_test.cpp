@@ -106,6 +106,18 @@ void TScreenshotTest::grabWindows()
                  {SETTING_COPY_ACCESS, "Yes"},
                  {SETTING_COMBO_LEVEL, "2"},
                  {SETTING_OUTPUT, "/home/alex/Documents/Locked"}});
+    // As after Tab: the focused combo box must stand out. Shown without its
+    // own event loop, so that a failed check cannot leave it open; before the main window, as the
+    // offscreen platform activates no window shown after it.
+    TForm5& settings = rig.Settings();
+    settings.show();
+    settings.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    settings.ComboBoxPrint->setFocus(Qt::TabFocusReason);
+    QVERIFY(settings.ComboBoxPrint->hasFocus());
+    Save(settings, "settings-dialog-combo-focus");
+    settings.hide();
+
     TForm1& form = rig.Main();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -148,9 +160,6 @@ void TScreenshotTest::grabWindows()
     bool grabbed = false;
     QTimer::singleShot(0, &rig.Settings(), [&] {
         Save(rig.Settings(), "settings-dialog");
-        // As after Tab: the focused combo box must stand out.
-        rig.Settings().ComboBoxPrint->setFocus(Qt::TabFocusReason);
-        Save(rig.Settings(), "settings-dialog-combo-focus");
         grabbed = true;
         rig.Settings().reject();
     });
