@@ -77,38 +77,35 @@ void TFailureReasonsTest::failedRowExplainsItselfWhileSelected()
 
 void TFailureReasonsTest::everyFailureSaysWhy_data()
 {
-    // source: a corpus file, or "missing" or "signed"; output: "gone" (the
+    // source: a corpus file, or "missing", "folder" or "signed"; output: "gone" (the
     // folder vanished after the check) or "read-only" (it became so).
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("reason"); // "<out>" stands for the output folder
 
-    QTest::newRow("missing file") << "missing"
-                                  << ""
-                                  << "file not found";
-    QTest::newRow("not a PDF") << "text.pdf"
-                               << ""
-                               << "not a PDF file (no \"%PDF-\" header)";
-    QTest::newRow("damaged") << "half.pdf"
-                             << ""
-                             << "PDF file damaged beyond repair";
-    QTest::newRow("needs a password") << "enc-r2-user.pdf"
-                                      << ""
-                                      << "password required to open it";
-    QTest::newRow("encrypted") << "enc-r3-owner.pdf"
-                               << ""
-                               << "already encrypted";
-    QTest::newRow("signed") << "signed"
-                            << ""
-                            << "digitally signed: locking would invalidate its signatures";
-    QTest::newRow("output folder gone")
-        << "gv-spam.pdf"
-        << "gone"
-        << "cannot write <out>/gv-spam-Locked.pdf: No such file or directory";
-    QTest::newRow("output folder read-only")
-        << "gv-spam.pdf"
-        << "read-only"
-        << "cannot write <out>/gv-spam-Locked.pdf: Permission denied";
+    const struct
+    {
+        const char* Name;
+        const char* Source;
+        const char* Output;
+        const char* Reason;
+    } cases[] = {
+        {"missing file", "missing", "", "file not found"},
+        // Without the command line's advice to give -r.
+        {"a folder", "folder", "", "is a folder"},
+        {"not a PDF", "text.pdf", "", "not a PDF file (no \"%PDF-\" header)"},
+        {"damaged", "half.pdf", "", "PDF file damaged beyond repair"},
+        {"needs a password", "enc-r2-user.pdf", "", "password required to open it"},
+        {"encrypted", "enc-r3-owner.pdf", "", "already encrypted"},
+        {"signed", "signed", "", "digitally signed: locking would invalidate its signatures"},
+        {"output folder gone", "gv-spam.pdf", "gone",
+         "cannot write <out>/gv-spam-Locked.pdf: No such file or directory"},
+        {"output folder read-only", "gv-spam.pdf", "read-only",
+         "cannot write <out>/gv-spam-Locked.pdf: Permission denied"},
+    };
+    for (const auto& row : cases)
+        QTest::newRow(row.Name) << QString(row.Source) << QString(row.Output)
+                                << QString(row.Reason);
 }
 
 // Each failure reaches the window in the command line's words, through the
@@ -125,6 +122,8 @@ void TFailureReasonsTest::everyFailureSaysWhy()
     QString path = root.filePath(source);
     if (source == "signed")
         QVERIFY(WriteFile(path, SignedFixtureBytes()));
+    else if (source == "folder")
+        QVERIFY(QDir(root.path()).mkdir(source));
     else if (source != "missing")
         QVERIFY(QFile::copy(QStringLiteral(DAVOVA_CORPUS_DIR "/") + source, path));
     const QString folder = root.filePath("out");
