@@ -82,42 +82,55 @@ struct TFileIndex
 
 } // namespace
 
+struct TOutputClashIndex::TState
+{
+    TFileIndex Sources;
+    TFileIndex Written;
+};
+
+TOutputClashIndex::TOutputClashIndex() : FState(std::make_unique<TState>())
+{
+}
+
+TOutputClashIndex::~TOutputClashIndex() = default;
+
+void TOutputClashIndex::AddSource(const std::u16string& source, int entry)
+{
+    const fs::path path = EntryPath(source);
+    FState->Sources.Add(path, Identity(path, false), entry);
+    // The file a linked source names is read too.
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(path, error);
+    if (!error)
+        FState->Sources.Add(target, Identity(path, true), entry);
+}
+
+TOutputClash TOutputClashIndex::CheckOutput(const std::u16string& output, int entry, bool inPlace)
+{
+    const fs::path path = EntryPath(output);
+    const std::optional<TIdentity> identity = Identity(path, false);
+    if (const int earlier = FState->Written.Find(path, identity); earlier >= 0)
+        return {TClashKind::EarlierOutput, earlier};
+    if (const int source = FState->Sources.Find(path, identity);
+        source >= 0 && !(source == entry && inPlace))
+        return {source == entry ? TClashKind::OwnSource : TClashKind::OtherSource, source};
+    FState->Written.Add(path, identity, entry);
+    return {};
+}
+
 std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries,
                                             bool inPlace)
 {
-    std::vector<fs::path> outputs;
-    std::vector<std::optional<TIdentity>> outputIdentities;
-    TFileIndex sources;
+    TOutputClashIndex index;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        if (entries[static_cast<size_t>(i)].Locked)
+            index.AddSource(entries[static_cast<size_t>(i)].Source, i);
+    }
+    std::vector<TOutputClash> clashes(entries.size());
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const TPlannedOutput& entry = entries[static_cast<size_t>(i)];
-        outputs.push_back(EntryPath(entry.Output));
-        outputIdentities.push_back(Identity(outputs.back(), false));
-        if (!entry.Locked)
-            continue;
-        const fs::path source = EntryPath(entry.Source);
-        sources.Add(source, Identity(source, false), i);
-        // The file a linked source names is read too.
-        std::error_code error;
-        const fs::path target = fs::weakly_canonical(source, error);
-        if (!error)
-            sources.Add(target, Identity(source, true), i);
-    }
-
-    std::vector<TOutputClash> clashes(entries.size());
-    TFileIndex written;
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        if (!entries[static_cast<size_t>(i)].Locked)
-            continue;
-        const fs::path& output = outputs[static_cast<size_t>(i)];
-        const std::optional<TIdentity>& identity = outputIdentities[static_cast<size_t>(i)];
-        TOutputClash& clash = clashes[static_cast<size_t>(i)];
-        if (const int earlier = written.Find(output, identity); earlier >= 0)
-            clash = {TClashKind::EarlierOutput, earlier};
-        else if (const int source = sources.Find(output, identity);
-                 source >= 0 && !(source == i && inPlace))
-            clash = {source == i ? TClashKind::OwnSource : TClashKind::OtherSource, source};
-        else
-            written.Add(output, identity, i);
+        if (entry.Locked)
+            clashes[static_cast<size_t>(i)] = index.CheckOutput(entry.Output, i, inPlace);
     }
     return clashes;
 }
