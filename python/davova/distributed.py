@@ -357,19 +357,27 @@ def _arguments(argv):
     return parser.parse_args(argv)
 
 
+def _folder_without_r(args):
+    """The first input that is a folder when -r was not given, or None."""
+    if args.recursive:
+        return None
+    return next((item for item in args.inputs
+                 if not item.startswith("@") and any(_walk(local_path(item)))), None)
+
+
 def main(argv=None):
     """Exit status: 0 every file locked or skipped, 1 some failed, 2 usage."""
     args = _arguments(argv)
-    for item in args.inputs:
-        if not args.recursive and not item.startswith("@") and any(_walk(local_path(item))):
-            print(f"davova.distributed: {item}: is a folder (give -r to lock the PDF files in it)",
-                  file=sys.stderr)
-            return 2
     client = None
-    if args.scheduler:
-        from distributed import Client
-        client = Client(args.scheduler)
     try:
+        folder = _folder_without_r(args)
+        if folder is not None:
+            print(f"davova.distributed: {folder}: is a folder (give -r to lock the PDF files "
+                  "in it)", file=sys.stderr)
+            return 2
+        if args.scheduler:
+            from distributed import Client
+            client = Client(args.scheduler)
         report = lock_many(args.inputs, args.output, client=client, chunk_size=args.chunk_size,
                            retries=args.retries, user=args.user, owner=args.owner,
                            level=args.level, allow=tuple(args.allow),
