@@ -294,10 +294,11 @@ def lock_many(inputs, output, *, client=None, chunk_size=50, retries=2, progress
     skip_existing, which defaults to True here). ``progress``: the stream
     for the progress bar (sys.stderr when None; shown only on a terminal).
 
-    Records go to the report as they finish. What stays in memory grows
-    with the number of inputs only in the clash check (every source and
-    every output name, resolved); the walked inputs wait in a temporary
-    file, and at most a few chunks per worker thread are out at a time.
+    Records go to the report as they finish and are not kept. What stays
+    in memory grows with the number of inputs only in the clash check,
+    which must see every source before the first output and every output
+    name before the last (about 1 kB a file); the walked inputs wait in a
+    temporary file, and a few chunks per worker thread are out at a time.
     """
     options.setdefault("skip_existing", True)
     request(options.get("user"), options.get("owner"), options.get("level", "aes-256"),
@@ -308,10 +309,10 @@ def lock_many(inputs, output, *, client=None, chunk_size=50, retries=2, progress
     remove_stale_temporaries(output)
     clashes = _engine.ClashCheck()
     spool, total = _spool(inputs, output, clashes)
-    report = _ReportWriter(join(output, REPORT_NAME) if is_url(output)
-                           else os.path.join(output, REPORT_NAME),
-                           _Progress(total, sys.stderr if progress is None else progress))
     with spool:
+        report = _ReportWriter(join(output, REPORT_NAME) if is_url(output)
+                               else os.path.join(output, REPORT_NAME),
+                               _Progress(total, sys.stderr if progress is None else progress))
         try:
             chunks = _chunks(_to_lock(spool, clashes, report), chunk_size)
             first = next(chunks, None)
