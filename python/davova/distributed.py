@@ -253,25 +253,20 @@ def _run(client, chunks, options, retries, on_record):
         send_next()
 
 
-def _spool(inputs, output, clashes):
-    """Walks the inputs once into a temporary file of (source, output)
-    lines, telling the clash check every source; the number of inputs."""
-    spool = tempfile.TemporaryFile("w+", encoding="utf-8")
-    count = 0
-    for pair in plan(inputs, output):
-        clashes.add_source(pair[0])
-        spool.write(json.dumps(pair, ensure_ascii=False) + "\n")
-        count += 1
+def _write_pair(spool, pair):
+    spool.write(json.dumps(pair, ensure_ascii=False) + "\n")
+
+
+def _read_pairs(spool):
     spool.seek(0)
-    return spool, count
+    return (json.loads(line) for line in spool)
 
 
-def _to_lock(spool, clashes, report):
-    """The spooled pairs whose outputs clash with nothing, their folders
-    made; a clash goes straight into the report."""
+def _unclashed(pairs, clashes, report):
+    """The pairs whose outputs clash with nothing, their folders made; a
+    clash goes straight into the report."""
     made = None
-    for line in spool:
-        source, target = json.loads(line)
+    for source, target in pairs:
         clash = clashes.check(source, target)
         if clash is not None:
             report.write(failed(source, "output_clash", clash))
@@ -297,8 +292,9 @@ def lock_many(inputs, output, *, client=None, chunk_size=50, retries=2, progress
     Records go to the report as they finish and are not kept. What stays
     in memory grows with the number of inputs only in the clash check,
     which must see every source before the first output and every output
-    name before the last (about 1 kB a file); the walked inputs wait in a
-    temporary file, and a few chunks per worker thread are out at a time.
+    name before the last (about 1 kB a file), and which is released before
+    the work is sent out; the walked inputs wait in temporary files, and a
+    few chunks per worker thread are out at a time.
     """
     options.setdefault("skip_existing", True)
     request(options.get("user"), options.get("owner"), options.get("level", "aes-256"),
@@ -307,14 +303,25 @@ def lock_many(inputs, output, *, client=None, chunk_size=50, retries=2, progress
     output = canonical(output) if is_url(output) else local_path(output)
     _make_folder(output)
     remove_stale_temporaries(output)
+    # The inputs are walked once into a temporary file, while the clash
+    # check learns every source; then every output is checked, in order,
+    # and the pairs to lock go to a second file before any is sent out.
     clashes = _engine.ClashCheck()
-    spool, total = _spool(inputs, output, clashes)
-    with spool:
+    total = 0
+    with tempfile.TemporaryFile("w+", encoding="utf-8") as planned, \
+            tempfile.TemporaryFile("w+", encoding="utf-8") as todo:
+        for pair in plan(inputs, output):
+            clashes.add_source(pair[0])
+            _write_pair(planned, pair)
+            total += 1
         report = _ReportWriter(join(output, REPORT_NAME) if is_url(output)
                                else os.path.join(output, REPORT_NAME),
                                _Progress(total, sys.stderr if progress is None else progress))
         try:
-            chunks = _chunks(_to_lock(spool, clashes, report), chunk_size)
+            for pair in _unclashed(_read_pairs(planned), clashes, report):
+                _write_pair(todo, pair)
+            del clashes  # what grew with the input count goes before the work starts
+            chunks = _chunks(_read_pairs(todo), chunk_size)
             first = next(chunks, None)
             if first is not None:
                 _run_on(client, itertools.chain([first], chunks), options, retries, report.write)

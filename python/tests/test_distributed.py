@@ -88,6 +88,8 @@ def test_clashes_are_refused_before_anything_is_sent_out(tmp_path, client):
              by_file[str(source / name / "x.pdf")]["reason_code"]) for name in ("one", "two")] == [
         ("locked", None), ("failed", "output_clash")]
     assert str(source / "one" / "x.pdf") in by_file[str(source / "two" / "x.pdf")]["reason"]
+    # The clash is decided before any chunk is sent out, so its record comes first.
+    assert next(report.records())["reason_code"] == "output_clash"
     # An output folder that is an input folder would write over the inputs.
     into_itself = lock_many([source / "one"], source / "one", client=client, user="u")
     assert into_itself.locked == 1 and (source / "one" / "x.pdf").read_bytes() == SAMPLE.read_bytes()
