@@ -55,14 +55,17 @@ std::optional<TIdentity> Identity(const fs::path& path, bool followLink)
 }
 
 // The file names and identities an entry stands for, each with the entry.
+// Paths are kept as their native text: every one is absolute and
+// normalised, so equal texts are equal paths, and a run of millions of
+// files does not also keep each path's parsed components.
 struct TFileIndex
 {
-    std::map<fs::path, int> Paths;
+    std::map<fs::path::string_type, int> Paths;
     std::map<TIdentity, int> Identities;
 
     void Add(const fs::path& path, const std::optional<TIdentity>& identity, int entry)
     {
-        Paths.emplace(path, entry);
+        Paths.emplace(path.native(), entry);
         if (identity)
             Identities.emplace(*identity, entry);
     }
@@ -70,7 +73,7 @@ struct TFileIndex
     // The entry a file belongs to, or -1.
     int Find(const fs::path& path, const std::optional<TIdentity>& identity) const
     {
-        if (const auto found = Paths.find(path); found != Paths.end())
+        if (const auto found = Paths.find(path.native()); found != Paths.end())
             return found->second;
         if (identity) {
             if (const auto found = Identities.find(*identity); found != Identities.end())

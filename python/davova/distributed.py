@@ -292,7 +292,7 @@ def lock_many(inputs, output, *, client=None, chunk_size=50, retries=2, progress
     Records go to the report as they finish and are not kept. What stays
     in memory grows with the number of inputs only in the clash check,
     which must see every source before the first output and every output
-    name before the last (about 1 kB a file), and which is released before
+    name before the last (about 450 bytes a file), and which is released before
     the work is sent out; the walked inputs wait in temporary files, and a
     few chunks per worker thread are out at a time.
     """
