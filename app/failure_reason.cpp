@@ -16,6 +16,7 @@ const std::vector<TFailureName>& FailureNames()
         {TFailure::BadLevel, "bad_level", "encryption level not supported (0 to 4)"},
         {TFailure::BadPermissions, "bad_permissions", "permission set rejected"},
         {TFailure::NotProtected, "not_protected", "protection could not be applied"},
+        {TFailure::TaskFailed, "task_failed", "the task that held this file failed on every try"},
     };
     return names;
 }

@@ -21,6 +21,9 @@ enum class TFailure
     BadLevel,
     BadPermissions,
     NotProtected,
+    // A batch spread over workers: the task that held the file failed on
+    // every try, so the file's own outcome is unknown.
+    TaskFailed,
 };
 
 struct TFailureName

@@ -152,11 +152,8 @@ void TLockJob::BeginEntry(int index, TLockReporter& reporter)
 int32_t TLockJob::Protect(int index, TPDFEngine& engine) const
 {
     const TLockJobEntry& entry = FEntries.at(index);
-    const int32_t permissionSet = TPDFEngine::MakePermissionSet(
-        FSettings.Print, FSettings.Copy, FSettings.Change, FSettings.Comment, FSettings.FormFill,
-        FSettings.CopyAccess, FSettings.Assemble, FSettings.PrintHigh);
     return engine.ProtectDocument(entry.OwnerPassword, entry.UserPassword, FSettings.Strength,
-                                  permissionSet);
+                                  PermissionSet(FSettings));
 }
 
 std::u16string TLockJob::OutputPath(int index) const

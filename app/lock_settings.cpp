@@ -2,6 +2,7 @@
 
 #include "app/settings_mapping.h"
 #include "app/settings_names.h"
+#include "engine/engine_interface.h"
 
 namespace {
 
@@ -31,4 +32,11 @@ std::optional<LockSettings> ReadLockSettings(TSettingsKey& key)
         return std::nullopt;
     settings.Strength = *strength;
     return settings;
+}
+
+int32_t PermissionSet(const LockSettings& settings)
+{
+    return TPDFEngine::MakePermissionSet(settings.Print, settings.Copy, settings.Change,
+                                         settings.Comment, settings.FormFill, settings.CopyAccess,
+                                         settings.Assemble, settings.PrintHigh);
 }

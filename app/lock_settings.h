@@ -25,3 +25,6 @@ struct LockSettings
 // "ComboLevel" is not a decimal number: a run must not guess its encryption
 // level or permissions.
 std::optional<LockSettings> ReadLockSettings(TSettingsKey& key);
+
+// The engine's permission set for the eight switches.
+int32_t PermissionSet(const LockSettings& settings);

@@ -55,14 +55,17 @@ std::optional<TIdentity> Identity(const fs::path& path, bool followLink)
 }
 
 // The file names and identities an entry stands for, each with the entry.
+// Paths are kept as their native text: every one is absolute and
+// normalised, so equal texts are equal paths, and a run of millions of
+// files does not also keep each path's parsed components.
 struct TFileIndex
 {
-    std::map<fs::path, int> Paths;
+    std::map<fs::path::string_type, int> Paths;
     std::map<TIdentity, int> Identities;
 
     void Add(const fs::path& path, const std::optional<TIdentity>& identity, int entry)
     {
-        Paths.emplace(path, entry);
+        Paths.emplace(path.native(), entry);
         if (identity)
             Identities.emplace(*identity, entry);
     }
@@ -70,7 +73,7 @@ struct TFileIndex
     // The entry a file belongs to, or -1.
     int Find(const fs::path& path, const std::optional<TIdentity>& identity) const
     {
-        if (const auto found = Paths.find(path); found != Paths.end())
+        if (const auto found = Paths.find(path.native()); found != Paths.end())
             return found->second;
         if (identity) {
             if (const auto found = Identities.find(*identity); found != Identities.end())
@@ -82,42 +85,55 @@ struct TFileIndex
 
 } // namespace
 
+struct TOutputClashIndex::TState
+{
+    TFileIndex Sources;
+    TFileIndex Written;
+};
+
+TOutputClashIndex::TOutputClashIndex() : FState(std::make_unique<TState>())
+{
+}
+
+TOutputClashIndex::~TOutputClashIndex() = default;
+
+void TOutputClashIndex::AddSource(const std::u16string& source, int entry)
+{
+    const fs::path path = EntryPath(source);
+    FState->Sources.Add(path, Identity(path, false), entry);
+    // The file a linked source names is read too.
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(path, error);
+    if (!error)
+        FState->Sources.Add(target, Identity(path, true), entry);
+}
+
+TOutputClash TOutputClashIndex::CheckOutput(const std::u16string& output, int entry, bool inPlace)
+{
+    const fs::path path = EntryPath(output);
+    const std::optional<TIdentity> identity = Identity(path, false);
+    if (const int earlier = FState->Written.Find(path, identity); earlier >= 0)
+        return {TClashKind::EarlierOutput, earlier};
+    if (const int source = FState->Sources.Find(path, identity);
+        source >= 0 && !(source == entry && inPlace))
+        return {source == entry ? TClashKind::OwnSource : TClashKind::OtherSource, source};
+    FState->Written.Add(path, identity, entry);
+    return {};
+}
+
 std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries,
                                             bool inPlace)
 {
-    std::vector<fs::path> outputs;
-    std::vector<std::optional<TIdentity>> outputIdentities;
-    TFileIndex sources;
+    TOutputClashIndex index;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        if (entries[static_cast<size_t>(i)].Locked)
+            index.AddSource(entries[static_cast<size_t>(i)].Source, i);
+    }
+    std::vector<TOutputClash> clashes(entries.size());
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
         const TPlannedOutput& entry = entries[static_cast<size_t>(i)];
-        outputs.push_back(EntryPath(entry.Output));
-        outputIdentities.push_back(Identity(outputs.back(), false));
-        if (!entry.Locked)
-            continue;
-        const fs::path source = EntryPath(entry.Source);
-        sources.Add(source, Identity(source, false), i);
-        // The file a linked source names is read too.
-        std::error_code error;
-        const fs::path target = fs::weakly_canonical(source, error);
-        if (!error)
-            sources.Add(target, Identity(source, true), i);
-    }
-
-    std::vector<TOutputClash> clashes(entries.size());
-    TFileIndex written;
-    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
-        if (!entries[static_cast<size_t>(i)].Locked)
-            continue;
-        const fs::path& output = outputs[static_cast<size_t>(i)];
-        const std::optional<TIdentity>& identity = outputIdentities[static_cast<size_t>(i)];
-        TOutputClash& clash = clashes[static_cast<size_t>(i)];
-        if (const int earlier = written.Find(output, identity); earlier >= 0)
-            clash = {TClashKind::EarlierOutput, earlier};
-        else if (const int source = sources.Find(output, identity);
-                 source >= 0 && !(source == i && inPlace))
-            clash = {source == i ? TClashKind::OwnSource : TClashKind::OtherSource, source};
-        else
-            written.Add(output, identity, i);
+        if (entry.Locked)
+            clashes[static_cast<size_t>(i)] = index.CheckOutput(entry.Output, i, inPlace);
     }
     return clashes;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,27 @@ struct TPlannedOutput
 // inPlace allows an entry's output to be its own source.
 std::vector<TOutputClash> FindOutputClashes(const std::vector<TPlannedOutput>& entries,
                                             bool inPlace);
+
+// The same check for a run that is not held as one list: the source of every
+// entry the run locks is added first, then each entry's output is checked in
+// the run's order. It keeps the resolved names and identities of the sources
+// and of the outputs it let through, which grow with the run.
+class TOutputClashIndex
+{
+public:
+    TOutputClashIndex();
+    ~TOutputClashIndex();
+    TOutputClashIndex(const TOutputClashIndex&) = delete;
+    TOutputClashIndex& operator=(const TOutputClashIndex&) = delete;
+
+    void AddSource(const std::u16string& source, int entry);
+    // The clash of the entry's output; an output without one counts as written.
+    TOutputClash CheckOutput(const std::u16string& output, int entry, bool inPlace);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+};
 
 // Why an entry with this clash was not written, naming the other file:
 // output is the entry's output path, other the source path of the entry it

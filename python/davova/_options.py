@@ -34,11 +34,11 @@ def request(user, owner, level, allow, allow_signed):
     made = _engine.Request()
     made.user = user or ""
     made.owner = owner or ""
-    made.level = number
+    made.settings.level = number
     made.allow_signed = bool(allow_signed)
     for name in allow:
         if name not in PERMISSIONS:
             raise ValueError(f"allow takes {', '.join(PERMISSIONS)}, not {name!r}")
         for switch in PERMISSIONS[name]:
-            setattr(made, switch, 1)
+            setattr(made.settings, switch, 1)
     return made

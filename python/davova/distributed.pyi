@@ -1,19 +1,19 @@
 from os import PathLike
-from typing import Any, Iterable, Optional, TextIO, Union
+from typing import Any, Iterable, Iterator, Optional, TextIO, Union
 
 StrPath = Union[str, PathLike[str]]
 
 REPORT_NAME: str
 
 class Report:
-    records: list[dict[str, Any]]
     path: str
+    locked: int
+    skipped: int
+    failed: int
     @property
-    def locked(self) -> int: ...
-    @property
-    def skipped(self) -> int: ...
-    @property
-    def failed(self) -> int: ...
+    def total(self) -> int: ...
+    def records(self) -> Iterator[dict[str, Any]]: ...
+    def failures(self) -> Iterator[dict[str, Any]]: ...
 
 def lock_many(
     inputs: Iterable[StrPath],

@@ -48,10 +48,11 @@ std::optional<TLockOneOutcome> LoadRefusal(TPDFEngine& engine, const std::u16str
 // than the caller's: refused before anything is read.
 std::optional<TLockOneOutcome> PasswordRefusal(const TLockOneRequest& request)
 {
-    if (PasswordPairFit(request.User, request.Owner, request.Level) != TPasswordFit::Unstorable)
+    if (PasswordPairFit(request.User, request.Owner, request.Settings.Strength) !=
+        TPasswordFit::Unstorable)
         return std::nullopt;
-    return Refused("password_not_encodable",
-                   TextToUtf8(UnstorablePasswordsMessage(u"this document", request.Level)));
+    return Refused("password_not_encodable", TextToUtf8(UnstorablePasswordsMessage(
+                                                 u"this document", request.Settings.Strength)));
 }
 
 TLockOneOutcome JobFailure(const std::u16string& name, const TLockEntryResult& result)
@@ -70,10 +71,8 @@ std::optional<TLockOneOutcome> Protect(DErezaZOZ& engine, const std::u16string& 
     if (engine.IsSigned() == 1 && !request.AllowSigned)
         return Refused(TFailure::Signed,
                        FailureText(TFailure::Signed) + " (allow_signed=True locks it anyway)");
-    const int32_t permissions = TPDFEngine::MakePermissionSet(
-        request.Print, request.Copy, request.Change, request.Comment, request.FormFill,
-        request.CopyAccess, request.Assemble, request.PrintHigh);
-    if (engine.ProtectDocument(request.Owner, request.User, request.Level, permissions) == 1)
+    if (engine.ProtectDocument(request.Owner, request.User, request.Settings.Strength,
+                               PermissionSet(request.Settings)) == 1)
         return std::nullopt;
     TLockEntryResult result;
     result.FailedStep = TLockStep::Protect;

@@ -4,21 +4,16 @@
 #include <optional>
 #include <string>
 
-// What the Python package asks of the engine for one document.
+#include "app/lock_settings.h"
+#include "app/settings_mapping.h"
+
+// What the Python package asks of the engine for one document: the run's
+// permissions and level as every front end holds them, and the passwords.
 struct TLockOneRequest
 {
     std::u16string User;
     std::u16string Owner;
-    int32_t Level = 4;
-    // TPDFEngine::MakePermissionSet's eight switches, in its order.
-    int32_t Print = 0;
-    int32_t Copy = 0;
-    int32_t Change = 0;
-    int32_t Comment = 0;
-    int32_t FormFill = 0;
-    int32_t CopyAccess = 0;
-    int32_t Assemble = 0;
-    int32_t PrintHigh = 0;
+    LockSettings Settings{.Strength = RECOMMENDED_LEVEL};
     bool AllowSigned = false;
 };
 

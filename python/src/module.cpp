@@ -1,10 +1,14 @@
 // The engine's side of the davova package: plain functions on str and bytes
-// that the Python code in davova/ wraps in its public API. Every call
-// releases the interpreter lock while the engine works, so threads lock
-// files in parallel.
+// that the Python code in davova/ wraps in its public API. Every call that
+// reads or locks a document releases the interpreter lock while the engine
+// works, so threads lock files in parallel.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <stdexcept>
+#include <vector>
+
+#include "app/failure_reason.h"
 #include "app/output_clash.h"
 #include "app/output_path.h"
 #include "app/settings_mapping.h"
@@ -78,31 +82,45 @@ py::dict BytesFactsCall(const py::bytes& data, const std::u16string& password)
     return FactsDict(facts);
 }
 
-// For each planned (source, output) pair, why it must not be written (its
-// output would replace an earlier pair's output or another pair's source),
-// or None. Every source counts as locked: a clash is refused even when the
-// other source would be refused too.
-py::list OutputClashes(const std::vector<std::pair<std::u16string, std::u16string>>& pairs)
+// The central clash check of a distributed run, fed while its inputs are
+// walked: every source first, then each output in the same order. It holds
+// the sources' texts, to name the file an output clashes with. Every source
+// counts as locked: a clash is refused even when the other source would be
+// refused too.
+class TClashCheck
 {
-    std::vector<TPlannedOutput> planned;
-    for (const auto& [source, output] : pairs)
-        planned.push_back({source, output, true});
-    std::vector<TOutputClash> clashes;
+public:
+    void AddSource(const std::u16string& source)
     {
-        py::gil_scoped_release unlocked;
-        clashes = FindOutputClashes(planned, false);
+        FIndex.AddSource(source, static_cast<int>(FSources.size()));
+        FSources.push_back(source);
     }
-    py::list reasons;
-    for (size_t i = 0; i < clashes.size(); ++i) {
-        const TOutputClash& clash = clashes[i];
-        if (clash.Kind == TClashKind::None) {
-            reasons.append(py::none());
-            continue;
-        }
-        const std::u16string& other = pairs.at(static_cast<size_t>(clash.Other)).first;
-        reasons.append(DescribeClash(clash.Kind, pairs[i].second, other));
+
+    // Why the next entry's output must not be written, or None.
+    py::object Check(const std::u16string& source, const std::u16string& output)
+    {
+        if (FChecked >= FSources.size() || FSources[FChecked] != source)
+            throw std::logic_error("outputs must be checked in the order of their sources");
+        const TOutputClash clash = FIndex.CheckOutput(output, static_cast<int>(FChecked), false);
+        ++FChecked;
+        if (clash.Kind == TClashKind::None)
+            return py::none();
+        return py::cast(
+            DescribeClash(clash.Kind, output, FSources.at(static_cast<size_t>(clash.Other))));
     }
-    return reasons;
+
+private:
+    TOutputClashIndex FIndex;
+    std::vector<std::u16string> FSources;
+    size_t FChecked = 0;
+};
+
+py::dict FailureTexts()
+{
+    py::dict texts;
+    for (const TFailureName& name : FailureNames())
+        texts[name.Code] = name.Text;
+    return texts;
 }
 
 } // namespace
@@ -110,25 +128,31 @@ py::list OutputClashes(const std::vector<std::pair<std::u16string, std::u16strin
 PYBIND11_MODULE(_engine, m)
 {
     m.doc() = "The davova engine, as the davova package uses it (not a public API).";
+    py::class_<LockSettings>(m, "LockSettings")
+        .def_readwrite("print", &LockSettings::Print)
+        .def_readwrite("copy", &LockSettings::Copy)
+        .def_readwrite("change", &LockSettings::Change)
+        .def_readwrite("comment", &LockSettings::Comment)
+        .def_readwrite("form_fill", &LockSettings::FormFill)
+        .def_readwrite("copy_access", &LockSettings::CopyAccess)
+        .def_readwrite("assemble", &LockSettings::Assemble)
+        .def_readwrite("print_high", &LockSettings::PrintHigh)
+        .def_readwrite("level", &LockSettings::Strength);
     py::class_<TLockOneRequest>(m, "Request")
         .def(py::init<>())
         .def_readwrite("user", &TLockOneRequest::User)
         .def_readwrite("owner", &TLockOneRequest::Owner)
-        .def_readwrite("level", &TLockOneRequest::Level)
-        .def_readwrite("print", &TLockOneRequest::Print)
-        .def_readwrite("copy", &TLockOneRequest::Copy)
-        .def_readwrite("change", &TLockOneRequest::Change)
-        .def_readwrite("comment", &TLockOneRequest::Comment)
-        .def_readwrite("form_fill", &TLockOneRequest::FormFill)
-        .def_readwrite("copy_access", &TLockOneRequest::CopyAccess)
-        .def_readwrite("assemble", &TLockOneRequest::Assemble)
-        .def_readwrite("print_high", &TLockOneRequest::PrintHigh)
+        .def_readwrite("settings", &TLockOneRequest::Settings)
         .def_readwrite("allow_signed", &TLockOneRequest::AllowSigned);
+    py::class_<TClashCheck>(m, "ClashCheck")
+        .def(py::init<>())
+        .def("add_source", &TClashCheck::AddSource)
+        .def("check", &TClashCheck::Check);
+    m.attr("FAILURE_TEXTS") = FailureTexts();
     m.def("lock_file", &LockFileCall);
     m.def("lock_bytes", &LockBytesCall);
     m.def("file_facts", &FileFactsCall);
     m.def("bytes_facts", &BytesFactsCall);
-    m.def("output_clashes", &OutputClashes);
     m.def("output_path_for", [](const std::u16string& folder, const std::u16string& source) {
         return OutputPathFor(folder, source, DEFAULT_SUFFIX);
     });

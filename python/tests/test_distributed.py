@@ -54,10 +54,11 @@ def test_folders_are_recreated_and_every_input_has_one_record(tmp_path, client):
     for name in ("a-Locked.pdf", "sub/b-Locked.pdf", "sub/deeper/c-Locked.pdf"):
         assert qpdf_opens(output / name, "u")
     lines = report_lines(output)
-    assert sorted(r["file"] for r in lines) == sorted(r["file"] for r in report.records)
-    assert len(lines) == 4
+    assert lines == list(report.records())
+    assert len(lines) == report.total == 4
     failed = [r for r in lines if r["status"] == "failed"]
     assert [(r["reason_code"], r["status_text"]) for r in failed] == [("not_pdf", "Failed!")]
+    assert list(report.failures()) == failed
 
 
 def test_a_second_run_skips_what_the_first_locked(tmp_path, client):
@@ -66,10 +67,11 @@ def test_a_second_run_skips_what_the_first_locked(tmp_path, client):
     lock_many([source / "a.pdf"], output, client=client, user="u")
     before = (output / "a-Locked.pdf").read_bytes()
     report = lock_many([source], output, client=client, user="u")
+    records = list(report.records())
     assert {r["file"].rsplit("/", 1)[1]: (r["status"], r["status_text"])
-            for r in report.records} == {"a.pdf": ("skipped", "Skipped:"),
-                                         "b.pdf": ("locked", "Locked!")}
-    skipped = report.records[0] if report.records[0]["status"] == "skipped" else report.records[1]
+            for r in records} == {"a.pdf": ("skipped", "Skipped:"),
+                                  "b.pdf": ("locked", "Locked!")}
+    skipped = records[0] if records[0]["status"] == "skipped" else records[1]
     assert skipped["reason"] == f"its output {output / 'a-Locked.pdf'} exists"
     assert (output / "a-Locked.pdf").read_bytes() == before
     report = lock_many([source], output, client=client, user="u", skip_existing=False)
@@ -81,9 +83,13 @@ def test_clashes_are_refused_before_anything_is_sent_out(tmp_path, client):
     output = tmp_path / "out"
     report = lock_many([source / "one" / "x.pdf", source / "two" / "x.pdf"], output,
                        client=client, user="u")
-    assert [(r["status"], r["reason_code"]) for r in report.records] == [
+    by_file = {r["file"]: r for r in report.records()}
+    assert [(by_file[str(source / name / "x.pdf")]["status"],
+             by_file[str(source / name / "x.pdf")]["reason_code"]) for name in ("one", "two")] == [
         ("locked", None), ("failed", "output_clash")]
-    assert str(source / "one" / "x.pdf") in report.records[1]["reason"]
+    assert str(source / "one" / "x.pdf") in by_file[str(source / "two" / "x.pdf")]["reason"]
+    # The clash is decided before any chunk is sent out, so its record comes first.
+    assert next(report.records())["reason_code"] == "output_clash"
     # An output folder that is an input folder would write over the inputs.
     into_itself = lock_many([source / "one"], source / "one", client=client, user="u")
     assert into_itself.locked == 1 and (source / "one" / "x.pdf").read_bytes() == SAMPLE.read_bytes()
