@@ -14,6 +14,8 @@ struct TRunCounts
 {
     int Files = 0;
     int Locked = 0;
+    // Written unprotected (--unlock).
+    int Unlocked = 0;
     // Would be locked (--dry-run).
     int Planned = 0;
     int Skipped = 0;
