@@ -76,7 +76,7 @@ std::u16string DocumentProducer(TPDFDocument& document)
 {
     if (const auto* info = PDFCast<TPDFDictionary>(document.Trailer->GetValue("Info", true))) {
         if (const auto* producer = PDFCast<TPDFString>(info->GetValue("Producer", true))) {
-            const std::u16string text = DecodeTextString(producer->StringBytes());
+            std::u16string text = DecodeTextString(producer->StringBytes());
             if (!text.empty())
                 return text;
         }

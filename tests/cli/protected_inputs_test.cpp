@@ -97,7 +97,7 @@ protected:
     // Writes the input into the work folder as NAME.pdf; its path.
     std::string Protected(const TProtectedInput& input) const
     {
-        const std::string path = (Work() / (std::string(input.Name) + ".pdf")).string();
+        std::string path = (Work() / (std::string(input.Name) + ".pdf")).string();
         if (!input.QpdfOptions.empty()) {
             EXPECT_EQ(RunTool("qpdf --allow-weak-crypto --object-streams=generate --encrypt " +
                               ShellQuote(input.User) + " " + ShellQuote(input.Owner) + " " +
@@ -267,6 +267,26 @@ TEST_F(ProtectedInputsTest, UnlockingPassesOverUnprotectedFilesAndLockingStillLo
         Lock({"--password", "x", "--user", "u", "--output", "out", "--json", "plain.pdf"});
     EXPECT_EQ(lock.Status, 0) << lock.Err;
     EXPECT_NE(lock.Out.find(R"("status":"locked")"), std::string::npos) << lock.Out;
+}
+
+// A protected input that another entry's output would replace is checked
+// before the run and opened with the password again when its turn comes.
+TEST_F(ProtectedInputsTest, AProtectedInputCheckedEarlyIsOpenedAgainToBeLocked)
+{
+    if (!QpdfAvailable())
+        GTEST_SKIP() << "qpdf is not installed";
+    fs::create_directories(Work() / "out");
+    fs::create_directories(Work() / "sub");
+    const std::string inOut = Protected({"in", 4, "", "0wner", "Secr3t", ""});
+    fs::rename(inOut, Work() / "out" / "in.pdf");
+    fs::copy_file(Work() / "out" / "in.pdf", Work() / "sub" / "in.pdf");
+    const TRun run = Lock({"--password", "0wner", "--user", "new", "--suffix", "", "--in-place",
+                           "--output", "out", "sub/in.pdf", "out/in.pdf"});
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    EXPECT_NE(run.Err.find("Failed! sub/in.pdf"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "Locked! out/in.pdf -> out/in.pdf\n");
+    EXPECT_EQ(QpdfCheck((Work() / "out" / "in.pdf").string(), "new"), 0);
+    EXPECT_NE(QpdfCheck((Work() / "out" / "in.pdf").string(), "0wner"), 0);
 }
 
 TEST_F(ProtectedInputsTest, OptionsThatDoNotFitTogether)

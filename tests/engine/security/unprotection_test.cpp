@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,11 @@ struct TUnprotectCase
     bool Removed;
 };
 
+void PrintTo(const TUnprotectCase& test, std::ostream* out)
+{
+    *out << test.Name;
+}
+
 class UnprotectionTest : public ::testing::TestWithParam<TUnprotectCase>
 {
 protected:
@@ -61,7 +67,7 @@ protected:
         EXPECT_EQ(engine.ProtectDocument(test.Owner, test.User, test.Level,
                                          TPDFEngine::MakePermissionSet(0, 0, 0, 0, 0, 0, 0, 0)),
                   1);
-        const std::u16string path = Utf8ToText((Folder / "protected.pdf").string());
+        std::u16string path = Utf8ToText((Folder / "protected.pdf").string());
         EXPECT_EQ(engine.SaveDocumentFile(path), 1);
         return path;
     }
