@@ -16,7 +16,7 @@ const char* const CLI_USAGE =
     "                   [--jobs N] [--in-place] [--allow-signed] [-r | --recursive]\n"
     "                   [--files-from LIST [-0]] [--next-to-source] [--skip-existing]\n"
     "                   [--dry-run] [--password PW | --password-file F] FILE...\n"
-    "       davova-lock --unlock (--password PW | --password-file F) [--output DIR ...] FILE\n"
+    "       davova-lock --unlock (--password PW | --password-file F) [options] FILE...\n"
     "       davova-lock --info [--password PW | --password-file F] [--json] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
