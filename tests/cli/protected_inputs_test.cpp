@@ -159,6 +159,8 @@ TEST_P(ProtectedInputTable, ReLockingCarriesTheNewPasswordsOnly)
         RunTool("qpdf --password='New owner' --show-encryption " + output).Output.find("R = 6"),
         std::string::npos);
     EXPECT_EQ(Text(output, "New owner"), Text(path, input.Opening));
+    // Metadata a source kept in clear text is encrypted like everything else.
+    EXPECT_EQ(Read(output).find("xmpmeta"), std::string::npos);
     EXPECT_EQ(Read(path), before);
 }
 
@@ -183,6 +185,8 @@ TEST_P(ProtectedInputTable, UnlockingGivesAFileThatOpensWithoutPassword)
         RunTool("pdfinfo " + output + " | grep Pages").Output,
         RunTool("pdfinfo -opw " + ShellQuote(input.Opening) + " " + path + " | grep Pages").Output);
     EXPECT_EQ(Text(output, ""), Text(path, input.Opening));
+    // The metadata comes out readable too.
+    EXPECT_NE(RunTool("pdfinfo -meta " + output).Output.find("xmpmeta"), std::string::npos);
     EXPECT_EQ(Read(path), before);
 }
 
