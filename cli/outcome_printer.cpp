@@ -69,11 +69,12 @@ std::string SummaryJson(const TRunCounts& counts, int exitStatus)
     std::string json = "{\"version\":" + std::to_string(JSON_FORMAT_VERSION);
     json += ",\"kind\":\"summary\",\"files\":" + std::to_string(counts.Files);
     json += ",\"locked\":" + std::to_string(counts.Locked);
-    json += ",\"unlocked\":" + std::to_string(counts.Unlocked);
     json += ",\"planned\":" + std::to_string(counts.Planned);
     json += ",\"skipped\":" + std::to_string(counts.Skipped);
     json += ",\"failed\":" + std::to_string(counts.Failed);
     json += ",\"exit_status\":" + std::to_string(exitStatus);
+    // Added after the first published keys, which scripts may match as text.
+    json += ",\"unlocked\":" + std::to_string(counts.Unlocked);
     return json + "}";
 }
 

@@ -199,8 +199,8 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
         "{" + failed + R"(,"file":"owner-only.pdf","output":null,"pages":null,"code":0,)" +
             R"("reason_code":"encrypted","reason":"already encrypted"})",
         std::string(
-            R"({"version":1,"kind":"summary","files":7,"locked":1,"unlocked":0,"planned":0,"skipped":0,"failed":6,)") +
-            R"("exit_status":1})",
+            R"({"version":1,"kind":"summary","files":7,"locked":1,"planned":0,"skipped":0,"failed":6,)") +
+            R"("exit_status":1,"unlocked":0})",
     };
     EXPECT_EQ(Lines(run.Out), expected);
     EXPECT_EQ(run.Err, "locked 1, skipped 0, failed 6 of 7 files\n");
@@ -577,8 +577,8 @@ TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
         R"j("file":"sample.pdf","output":null,"pages":1,"code":101,)j"
         R"j("reason_code":"bad_level","reason":"encryption level not supported (0 to 4)"})j"
         "\n"
-        R"j({"version":1,"kind":"summary","files":1,"locked":0,"unlocked":0,"planned":0,"skipped":0,"failed":1,)j"
-        R"j("exit_status":1})j"
+        R"j({"version":1,"kind":"summary","files":1,"locked":0,"planned":0,"skipped":0,"failed":1,)j"
+        R"j("exit_status":1,"unlocked":0})j"
         "\n");
     EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
 }

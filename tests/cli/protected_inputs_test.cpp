@@ -176,7 +176,7 @@ TEST_P(ProtectedInputTable, UnlockingGivesAFileThatOpensWithoutPassword)
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find(R"("status":"unlocked","status_text":"Unlocked!")"), std::string::npos)
         << run.Out;
-    EXPECT_NE(run.Out.find(R"("locked":0,"unlocked":1,)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find(R"("exit_status":0,"unlocked":1})"), std::string::npos) << run.Out;
     const std::string output = (Work() / "out" / (std::string(input.Name) + "-open.pdf")).string();
     EXPECT_EQ(RunTool("qpdf --check " + output + " >/dev/null 2>&1").Status, 0);
     EXPECT_NE(RunTool("qpdf --show-encryption " + output).Output.find("File is not encrypted"),
@@ -370,7 +370,7 @@ TEST_F(ProtectedInputsTest, InfoRecords)
         EXPECT_NE(lines[i + 2].find(cases[i].Record), std::string::npos) << lines[i + 2];
     EXPECT_NE(lines[std::size(cases) + 2].find(R"("reason_code":"not_found")"), std::string::npos);
     EXPECT_NE(lines.back().find(R"("kind":"summary","files":9,)"), std::string::npos);
-    EXPECT_NE(lines.back().find(R"("failed":1,"exit_status":1})"), std::string::npos);
+    EXPECT_NE(lines.back().find(R"("failed":1,"exit_status":1,"unlocked":0})"), std::string::npos);
     const auto files = std::distance(fs::directory_iterator(Work()), fs::directory_iterator());
     EXPECT_EQ(static_cast<size_t>(files), std::size(cases) + 2) << "--info wrote a file";
 }
