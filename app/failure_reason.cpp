@@ -9,6 +9,8 @@ const std::vector<TFailureName>& FailureNames()
         {TFailure::NotPdf, "not_pdf", "not a PDF file (no \"%PDF-\" header)"},
         {TFailure::Damaged, "damaged", "PDF file damaged beyond repair"},
         {TFailure::PasswordRequired, "password_required", "password required to open it"},
+        {TFailure::OwnerPasswordRequired, "owner_password_required",
+         "the password opens it only as user: changing its protection needs the owner password"},
         {TFailure::Encrypted, "encrypted", "already encrypted"},
         {TFailure::Signed, "signed", "digitally signed: locking would invalidate its signatures"},
         {TFailure::OutputClash, "output_clash", "its output would replace another file"},

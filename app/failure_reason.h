@@ -14,6 +14,7 @@ enum class TFailure
     NotPdf,
     Damaged,
     PasswordRequired,
+    OwnerPasswordRequired,
     Encrypted,
     Signed,
     OutputClash,

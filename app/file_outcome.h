@@ -12,6 +12,8 @@ struct TFileOutcome
 {
     std::u16string File;
     bool Locked = false;
+    // Written without protection (--unlock).
+    bool Unlocked = false;
     // Its output exists already (--skip-existing).
     bool Skipped = false;
     // A dry run would have written Output.

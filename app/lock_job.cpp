@@ -83,7 +83,7 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
         return false;
     reporter.FocusList();
     int missing = 0;
-    if (FindEntryWithoutPassword(missing)) {
+    if (!FUnlocking && FindEntryWithoutPassword(missing)) {
         reporter.SelectEntry(missing);
         reporter.ShowMessage(MISSING_PASSWORD_MESSAGE, u"Completed!", TMessageIcon::Warning,
                              TMessageButtons::Ok);
@@ -102,7 +102,7 @@ bool TLockJob::Start(TSettingsStore& store, TLockReporter& reporter)
         return false;
     }
     FSettings = *settings;
-    if (!PasswordsFitLevel(reporter) || !ConfirmSignedEntries(reporter))
+    if ((!FUnlocking && !PasswordsFitLevel(reporter)) || !ConfirmSignedEntries(reporter))
         return false;
     PlanOutputs({}, true);
     reporter.ShowProgress(Count());
@@ -214,7 +214,7 @@ TLockEntryResult TLockJob::LockLoadedEntry(int index, TPDFEngine& engine) const
         return *clash;
     if (!FAllowSigned && engine.IsSigned() == 1)
         return Failed(TLockStep::Signed, engine);
-    if (Protect(index, engine) == 0)
+    if (!FUnlocking && Protect(index, engine) == 0)
         return Failed(TLockStep::Protect, engine);
     const std::u16string outputPath = OutputPath(index);
     if (FDryRun) {

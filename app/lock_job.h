@@ -44,6 +44,10 @@ public:
     // Runs every check and the protection in memory but saves nothing: each
     // entry that would be written ends Planned.
     void SetDryRun(bool dryRun) { FDryRun = dryRun; }
+    // Saves each document as loaded, without protecting it: for documents
+    // whose protection was taken off when they were loaded. The entries then
+    // need no passwords.
+    void SetUnlocking(bool unlocking) { FUnlocking = unlocking; }
 
     // Everything before the first entry: refuses an empty list, an entry
     // without any password, settings that cannot be read or hold no
@@ -104,6 +108,7 @@ private:
     LockSettings FSettings;
     bool FAllowSigned = false;
     bool FDryRun = false;
+    bool FUnlocking = false;
     std::vector<TOutputClash> FClashes;
     TOutputSync FSync = SyncFileSystemOf;
     std::optional<bool> FSynced;

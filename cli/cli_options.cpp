@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cli/allow_list.h"
+#include "cli/protected_inputs.h"
 #include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
 
@@ -14,7 +15,9 @@ const char* const CLI_USAGE =
     "                   [--output DIR] [--suffix TEXT] [--from-settings] [--json]\n"
     "                   [--jobs N] [--in-place] [--allow-signed] [-r | --recursive]\n"
     "                   [--files-from LIST [-0]] [--next-to-source] [--skip-existing]\n"
-    "                   [--dry-run] FILE...\n"
+    "                   [--dry-run] [--password PW | --password-file F] FILE...\n"
+    "       davova-lock --unlock (--password PW | --password-file F) [options] FILE...\n"
+    "       davova-lock --info [--password PW | --password-file F] [--json] FILE...\n"
     "\n"
     "Locks every FILE into DIR (default: the current folder) as NAME + suffix + \".pdf\"\n"
     "(default suffix \"-Locked\"), with a user password (to open) and/or an owner\n"
@@ -52,6 +55,12 @@ const char* const CLI_USAGE =
     "--next-to-source writes each output beside its FILE. --skip-existing leaves an\n"
     "existing output alone (the FILE is skipped). --dry-run checks everything and\n"
     "writes nothing. DIR is created when missing.\n"
+    "\n"
+    "--password/--password-file opens protected FILEs with their owner password\n"
+    "(for a FILE locked with a user password alone, that one): they are locked\n"
+    "again with the new passwords, level and permissions, or with --unlock written\n"
+    "without protection. --info describes each FILE (protection, permissions,\n"
+    "signatures, pages, producer) and writes nothing.\n"
     "\n"
     "A FILE is never written over: one whose output would replace another FILE or an\n"
     "earlier FILE's output fails; --in-place lets an output replace its own FILE\n"
@@ -162,6 +171,8 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
         {"--next-to-source", &options.NextToSource},
         {"--skip-existing", &options.SkipExisting},
         {"--dry-run", &options.DryRun},
+        {"--unlock", &options.Unlock},
+        {"--info", &options.Info},
     };
     for (const auto& [switchName, value] : switches) {
         if (name == switchName) {
@@ -171,9 +182,10 @@ bool TArgumentReader::ReadOption(std::string_view name, const std::optional<std:
             return true;
         }
     }
-    const char* const valueNames[] = {"--user",   "--user-file", "--owner",      "--owner-file",
-                                      "--level",  "--print",     "--change",     "--output",
-                                      "--suffix", "--jobs",      "--files-from", "--allow"};
+    const char* const valueNames[] = {
+        "--user",       "--user-file", "--owner",    "--owner-file",   "--level",
+        "--print",      "--change",    "--output",   "--suffix",       "--jobs",
+        "--files-from", "--allow",     "--password", "--password-file"};
     for (const char* valueName : valueNames) {
         if (name == valueName) {
             if (const std::optional<std::string> value = TakeValue(name, attached))
@@ -215,6 +227,10 @@ bool TArgumentReader::ReadValueOption(std::string_view name, const std::string& 
                  "annotate, fill-forms, copy-access, assemble");
     } else if (name == "--files-from")
         options.FilesFrom = value;
+    else if (name == "--password")
+        options.OpenPassword = Utf8ToText(value);
+    else if (name == "--password-file")
+        options.OpenPasswordFile = value;
     else if (name == "--suffix")
         options.Suffix = Utf8ToText(value);
     else if (name == "--level") {
@@ -263,6 +279,8 @@ TCliParse ParseCliOptions(const std::vector<std::string>& arguments)
     else if (options.FilesFrom == "-" &&
              (options.UserPasswordFile == "-" || options.OwnerPasswordFile == "-"))
         parse.Error = "--files-from - and a password file - cannot both read standard input";
+    else if (const std::string error = ProtectedInputOptionsError(options); !error.empty())
+        parse.Error = error;
     else if (options.Files.empty() && !options.FilesFrom)
         parse.Error = "no FILE given";
     return parse;

@@ -43,6 +43,14 @@ struct TCliOptions
     bool SkipExisting = false;
     // Every check, no file written.
     bool DryRun = false;
+    // Opens protected inputs (it must be their owner password); read from
+    // OpenPasswordFile ("-": standard input) when given there.
+    std::optional<std::u16string> OpenPassword;
+    std::optional<std::string> OpenPasswordFile;
+    // Writes unprotected copies of protected inputs instead of locking.
+    bool Unlock = false;
+    // Describes each FILE instead of locking it.
+    bool Info = false;
     bool Help = false;
     bool Version = false;
     std::vector<std::u16string> Files;

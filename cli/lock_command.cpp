@@ -28,6 +28,7 @@
 #include "app/settings_names.h"
 #include "app/text_trim.h"
 #include "cli/allow_list.h"
+#include "cli/info_command.h"
 #include "cli/input_files.h"
 #include "cli/level_notes.h"
 #include "cli/option_hints.h"
@@ -35,6 +36,7 @@
 #include "cli/outcome_printer.h"
 #include "cli/overlay_settings_store.h"
 #include "cli/password_file.h"
+#include "cli/protected_inputs.h"
 #include "engine/objects/text_conversions.h"
 
 namespace {
@@ -165,9 +167,10 @@ class TCliReporter : public TLockReporter
 {
 public:
     // files[i]: the printer's index of entry i.
-    TCliReporter(TOutcomePrinter& printer, const TLockList& list, std::vector<size_t> files)
+    TCliReporter(TOutcomePrinter& printer, const TLockList& list, std::vector<size_t> files,
+                 bool unlocking)
         : Pages(static_cast<size_t>(list.Count())), FPrinter(printer), FList(list),
-          FFiles(std::move(files))
+          FFiles(std::move(files)), FUnlocking(unlocking)
     {
     }
 
@@ -197,7 +200,8 @@ public:
         const TLockEntry& entry = FList.Entry(index);
         TFileOutcome outcome;
         outcome.File = entry.Path;
-        outcome.Locked = result.Locked;
+        outcome.Locked = result.Locked && !FUnlocking;
+        outcome.Unlocked = result.Locked && FUnlocking;
         outcome.Planned = result.Planned;
         outcome.Output = result.Locked || result.Planned ? result.OutputPath : std::u16string();
         outcome.Pages = Pages.at(static_cast<size_t>(index));
@@ -215,6 +219,7 @@ private:
     TOutcomePrinter& FPrinter;
     const TLockList& FList;
     std::vector<size_t> FFiles;
+    bool FUnlocking;
 };
 
 // Where entry i's output goes.
@@ -241,11 +246,14 @@ struct TFileResult
 // desktop program's file list makes it: files that do not load with an
 // empty password or carry encryption already are refused, the others take
 // their page count. true: the file may be locked.
-bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TFileResult& checked)
+bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded,
+                 const TInputOpening& opening, TFileResult& checked)
 {
-    const int32_t protection = engine.IsProtected();
     checked.Refusal.File = file;
     checked.Refusal.Code = engine.LastError();
+    if (loaded && RefuseProtectedInput(engine, opening, checked.Refusal))
+        return false;
+    const int32_t protection = engine.IsProtected();
     DescribeRefusal(checked.Refusal, loaded, protection, engine.LastLoadFoundHeader());
     if (checked.Refused())
         return false;
@@ -260,22 +268,40 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded, TF
 // loaded document, when the file may be locked.
 std::unique_ptr<TPDFEngine> LoadAndCheck(const std::u16string& file,
                                          const TPDFEngineFactory& createEngine,
-                                         TFileResult& checked)
+                                         const TInputOpening& opening, TFileResult& checked)
 {
     std::unique_ptr<TPDFEngine> engine = createEngine();
-    const bool loaded = engine->LoadDocumentFile(file, u"") == 1;
-    return CheckLoaded(*engine, file, loaded, checked) ? std::move(engine) : nullptr;
+    const bool loaded = LoadInput(*engine, file, opening);
+    return CheckLoaded(*engine, file, loaded, opening, checked) ? std::move(engine) : nullptr;
 }
 
 // Loads the entry's file once, checks it and, when it passes, locks the
 // document just loaded.
 TFileResult CheckAndLock(const TLockJob& job, int index, const std::u16string& file,
-                         const TPDFEngineFactory& createEngine)
+                         const TPDFEngineFactory& createEngine, const TInputOpening& opening)
 {
     TFileResult result;
-    if (const std::unique_ptr<TPDFEngine> engine = LoadAndCheck(file, createEngine, result))
+    if (const std::unique_ptr<TPDFEngine> engine =
+            LoadAndCheck(file, createEngine, opening, result))
         result.Lock = job.LockLoadedEntry(index, *engine);
     return result;
+}
+
+// Locks an entry whose file was checked before the run. A file opened with
+// a password is loaded, and its protection taken off, again; should that
+// fail now, the entry fails at the load step.
+TLockEntryResult LockAgain(const TLockJob& job, int index, const std::u16string& file,
+                           const TPDFEngineFactory& createEngine, const TInputOpening& opening)
+{
+    if (!opening.Password)
+        return job.LockEntry(index, createEngine);
+    TFileResult again = CheckAndLock(job, index, file, createEngine, opening);
+    if (!again.Refused())
+        return again.Lock;
+    TLockEntryResult failed;
+    failed.FailedStep = TLockStep::Load;
+    failed.ErrorCode = again.Refusal.Code;
+    return failed;
 }
 
 // For each entry, the earlier entries it must not overlap with: those that
@@ -325,7 +351,7 @@ std::u16string FoldedName(const std::u16string& path)
 // entry.
 std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(
     const TLockList& list, const std::u16string& outputFolder, const std::u16string& suffix,
-    bool inPlace, const TPDFEngineFactory& createEngine, int jobs)
+    bool inPlace, const TPDFEngineFactory& createEngine, const TInputOpening& opening, int jobs)
 {
     std::map<std::u16string, std::vector<int>> writers;
     for (int i = 0; i < list.Count(); ++i)
@@ -342,7 +368,8 @@ std::vector<std::optional<TFileResult>> CheckOverwrittenFiles(
     std::vector<std::optional<TFileResult>> checked(static_cast<size_t>(list.Count()));
     TOrderedWorkers<TFileResult> checks(static_cast<int>(overwritten.size()), jobs, [&](int k) {
         TFileResult result;
-        LoadAndCheck(list.Entry(overwritten[static_cast<size_t>(k)]).Path, createEngine, result);
+        LoadAndCheck(list.Entry(overwritten[static_cast<size_t>(k)]).Path, createEngine, opening,
+                     result);
         return result;
     });
     for (size_t k = 0; k < overwritten.size(); ++k)
@@ -367,27 +394,29 @@ std::vector<bool> LockedSources(const std::vector<std::optional<TFileResult>>& c
 // put on disk at the end.
 bool LockFiles(const TLockList& list, const std::u16string& outputFolder,
                const std::u16string& suffix, bool inPlace, TSettingsStore& settings,
-               const TPDFEngineFactory& createEngine, const TOutputSync& sync, int jobs,
-               bool allowSigned, bool dryRun, TOutcomePrinter& printer, TCliReporter& reporter)
+               const TPDFEngineFactory& createEngine, const TInputOpening& opening,
+               const TOutputSync& sync, int jobs, bool allowSigned, bool dryRun,
+               TOutcomePrinter& printer, TCliReporter& reporter)
 {
     TDeferredWrites startWrites(settings);
     TLockJob job(list, outputFolder, suffix);
     job.SetOutputSync(sync);
     job.AllowSigned(allowSigned);
     job.SetDryRun(dryRun);
+    job.SetUnlocking(opening.Unlock);
     if (!job.Start(startWrites, reporter))
         return true;
     std::vector<std::optional<TFileResult>> checked =
-        CheckOverwrittenFiles(list, outputFolder, suffix, inPlace, createEngine, jobs);
+        CheckOverwrittenFiles(list, outputFolder, suffix, inPlace, createEngine, opening, jobs);
     job.PlanOutputs(LockedSources(checked), inPlace);
     TOrderedWorkers<TFileResult> files(
         job.Count(), jobs,
         [&](int i) {
             std::optional<TFileResult>& before = checked[static_cast<size_t>(i)];
             if (!before)
-                return CheckAndLock(job, i, list.Entry(i).Path, createEngine);
+                return CheckAndLock(job, i, list.Entry(i).Path, createEngine, opening);
             if (!before->Refused())
-                before->Lock = job.LockEntry(i, createEngine);
+                before->Lock = LockAgain(job, i, list.Entry(i).Path, createEngine, opening);
             return std::move(*before);
         },
         SharedFiles(list, outputFolder, suffix));
@@ -466,12 +495,19 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
     TOverlaySettingsStore settings(base, SettingOverrides(options));
     const LockSettings lockSettings = CheckSettings(settings, options.FromSettings);
     const int32_t level = lockSettings.Strength;
-    const TDefaultPasswords passwords = ReadPasswords(options, userSettings, streams.In);
+    const TInputOpeningRead opening = ReadInputOpening(options, streams.In);
+    if (!opening.Error.empty())
+        throw EUsage(opening.Error);
+    const TDefaultPasswords passwords =
+        options.Unlock ? TDefaultPasswords{} : ReadPasswords(options, userSettings, streams.In);
     if (const std::optional<std::string> error =
-            ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
+            options.Unlock
+                ? std::nullopt
+                : ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
         throw EUsage(*error);
     const int jobs = options.Jobs.value_or(DefaultJobs());
-    if (const std::string note = level == 0 ? LevelZeroNote(lockSettings) : ""; !note.empty())
+    if (const std::string note = level == 0 && !options.Unlock ? LevelZeroNote(lockSettings) : "";
+        !note.empty())
         streams.Err << note << "\n";
 
     const std::u16string outputFolder = options.OutputFolder.value_or(u".");
@@ -494,11 +530,11 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
         list.Add(entry);
         entryFiles.push_back(i);
     }
-    TCliReporter reporter(printer, list, entryFiles);
+    TCliReporter reporter(printer, list, entryFiles, options.Unlock);
     const bool onDisk =
-        list.Count() == 0 ||
-        LockFiles(list, outputFolder, suffix, options.InPlace, settings, createEngine, sync, jobs,
-                  options.AllowSigned, options.DryRun, printer, reporter);
+        list.Count() == 0 || LockFiles(list, outputFolder, suffix, options.InPlace, settings,
+                                       createEngine, opening.Opening, sync, jobs,
+                                       options.AllowSigned, options.DryRun, printer, reporter);
     printer.Finish();
     if (onDisk && !reporter.StopMessage.empty())
         throw EUsage(reporter.StopMessage);
@@ -509,6 +545,17 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
     return status;
 }
 
+int RunInfo(const TCliOptions& options, const TPDFEngineFactory& createEngine, TCliStreams& streams)
+{
+    const TInputOpeningRead opening = ReadInputOpening(options, streams.In);
+    if (!opening.Error.empty())
+        throw EUsage(opening.Error);
+    const std::vector<TInputFile> inputs =
+        ExpandInputs(AllFiles(options, streams.In), options.Recursive, u".", false);
+    return RunInfoCommand(inputs, opening.Opening.Password.value_or(u""), options.Json,
+                          createEngine, streams);
+}
+
 } // namespace
 
 int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings,
@@ -516,6 +563,8 @@ int RunLockCommand(const TCliOptions& options, TSettingsStore& userSettings,
                    const TOutputSync& sync)
 {
     try {
+        if (options.Info)
+            return RunInfo(options, createEngine, streams);
         return Run(options, userSettings, createEngine, sync, streams);
     } catch (const EUsage& usage) {
         streams.Err << "davova-lock: " << usage.Message << "\n" << CLI_TRY_HELP << "\n";

@@ -12,6 +12,8 @@ std::string StatusWord(const TFileOutcome& outcome)
 {
     if (outcome.Locked)
         return "locked";
+    if (outcome.Unlocked)
+        return "unlocked";
     if (outcome.Planned)
         return "planned";
     return outcome.Skipped ? "skipped" : "failed";
@@ -23,13 +25,15 @@ std::string StatusText(const TFileOutcome& outcome)
         return "Planned:";
     if (outcome.Skipped)
         return "Skipped:";
+    if (outcome.Unlocked)
+        return "Unlocked!";
     return TextToUtf8(outcome.Locked ? STATUS_LOCKED : STATUS_FAILED);
 }
 
 std::string TextLine(const TFileOutcome& outcome)
 {
     const std::string file = ShownName(outcome.File);
-    if (outcome.Locked || outcome.Planned)
+    if (outcome.Locked || outcome.Unlocked || outcome.Planned)
         return StatusText(outcome) + " " + file + " -> " + ShownName(outcome.Output);
     return StatusText(outcome) + " " + file + ": " + outcome.Reason;
 }
@@ -69,6 +73,8 @@ std::string SummaryJson(const TRunCounts& counts, int exitStatus)
     json += ",\"skipped\":" + std::to_string(counts.Skipped);
     json += ",\"failed\":" + std::to_string(counts.Failed);
     json += ",\"exit_status\":" + std::to_string(exitStatus);
+    // Added after the first published keys, which scripts may match as text.
+    json += ",\"unlocked\":" + std::to_string(counts.Unlocked);
     return json + "}";
 }
 
@@ -76,7 +82,9 @@ std::string SummaryLine(const TRunCounts& counts)
 {
     const std::string planned =
         counts.Planned > 0 ? "planned " + std::to_string(counts.Planned) + ", " : "";
-    return planned + "locked " + std::to_string(counts.Locked) + ", skipped " +
+    const std::string unlocked =
+        counts.Unlocked > 0 ? "unlocked " + std::to_string(counts.Unlocked) + ", " : "";
+    return planned + unlocked + "locked " + std::to_string(counts.Locked) + ", skipped " +
            std::to_string(counts.Skipped) + ", failed " + std::to_string(counts.Failed) + " of " +
            std::to_string(counts.Files) + (counts.Files == 1 ? " file" : " files");
 }
@@ -138,6 +146,8 @@ TRunCounts TOutcomePrinter::Counts() const
             ++counts.Failed;
         else if (outcome.Locked)
             ++counts.Locked;
+        else if (outcome.Unlocked)
+            ++counts.Unlocked;
         else if (outcome.Planned)
             ++counts.Planned;
         else

@@ -14,6 +14,8 @@ struct TRunCounts
 {
     int Files = 0;
     int Locked = 0;
+    // Written unprotected (--unlock).
+    int Unlocked = 0;
     // Would be locked (--dry-run).
     int Planned = 0;
     int Skipped = 0;
@@ -60,7 +62,7 @@ private:
 // The outcome as one JSON object (no line end): version, kind "file",
 // status, status_text, file, output, pages, code, reason_code, reason.
 std::string OutcomeJson(const TFileOutcome& outcome);
-// The last record of a run: version, kind "summary", the counts and the
-// exit status.
+// The last record of a run: version, kind "summary", the counts, the exit
+// status and the count of unlocked files.
 std::string SummaryJson(const TRunCounts& counts, int exitStatus);
 std::string SummaryLine(const TRunCounts& counts);

@@ -22,17 +22,18 @@ _davova_lock()
         --output)
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --user-file|--owner-file|--files-from)
+        --user-file|--owner-file|--files-from|--password-file)
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
-        --user|--owner|--suffix|--jobs)
+        --user|--owner|--password|--suffix|--jobs)
             return ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "--user --user-file --owner --owner-file --level --allow --print
             --change --copy --copy-access --output --next-to-source --suffix -r --recursive
             --files-from -0 --skip-existing --dry-run --in-place --from-settings
-            --allow-signed --jobs --json -h --help -V --version" -- "$cur"))
+            --allow-signed --jobs --json --password --password-file --unlock --info -h --help
+            -V --version" -- "$cur"))
         return
     fi
     COMPREPLY=($(compgen -f -X '!*.@(pdf|PDF)' -- "$cur") $(compgen -d -- "$cur"))

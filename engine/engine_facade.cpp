@@ -7,12 +7,15 @@
 #include "engine/document/pdf_document.h"
 #include "engine/document/signature_fields.h"
 #include "engine/document_info.h"
+#include "engine/document_producer.h"
 #include "engine/engine_version.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
+#include "engine/password_bytes.h"
 #include "engine/security/developer_extension.h"
 #include "engine/security/opening.h"
 #include "engine/security/protection.h"
+#include "engine/security/unprotection.h"
 #include "engine/writer/document_writer.h"
 
 namespace {
@@ -203,8 +206,10 @@ int32_t DErezaZOZ::LoadDocumentStream(DErezaZOZStream& stream, const std::u16str
     try {
         auto document = std::make_unique<TPDFDocument>();
         bool headerFound = true;
-        const int result = ReadFromStream(*document, stream, password, &headerFound);
+        TProtectionFacts protection;
+        const int result = ReadFromStream(*document, stream, password, &headerFound, &protection);
         SetLastLoadFoundHeader(headerFound);
+        SetLastLoadProtection(protection);
         if (result != LoadOk) {
             SetLastError(result == LoadBadPassword ? PDF_ERROR_BAD_PASSWORD : PDF_ERROR_NOT_A_PDF);
             return 0;
@@ -239,6 +244,34 @@ int32_t DErezaZOZ::IsSigned()
 int32_t DErezaZOZ::IsRepaired()
 {
     return FSelected->Repaired ? 1 : 0;
+}
+
+int32_t DErezaZOZ::RemoveProtection(const std::u16string& ownerPassword)
+{
+    SetLastError(PDF_ERROR_NONE);
+    try {
+        TPDFDocument& document = Filled(*FSelected);
+        if (::IsProtected(document) == 0)
+            return 1;
+        if (!AuthenticateAsOwner(document,
+                                 PasswordBytesForRevision(ownerPassword, document.Revision))) {
+            SetLastError(PDF_ERROR_NOT_OWNER);
+            return 0;
+        }
+        RemoveSecurity(document);
+        return 1;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::u16string DErezaZOZ::Producer()
+{
+    try {
+        return DocumentProducer(Filled(*FSelected));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 int32_t DErezaZOZ::CountPages()

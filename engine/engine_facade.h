@@ -34,6 +34,8 @@ public:
     int32_t IsProtected() override;
     int32_t IsSigned() override;
     int32_t IsRepaired() override;
+    int32_t RemoveProtection(const std::u16string& ownerPassword) override;
+    std::u16string Producer() override;
     int32_t CountPages() override;
     int32_t SaveDocumentFile(const std::u16string& fileName) override;
     int32_t CurrentDocument() override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/objects/byte_stream.h"
+#include "engine/security/protection_facts.h"
 
 // Codes an engine leaves in LastError.
 constexpr int32_t PDF_ERROR_NONE = 0;
@@ -15,6 +16,7 @@ constexpr int32_t PDF_ERROR_ALREADY_ENCRYPTED = 103;  // selected document carri
 constexpr int32_t PDF_ERROR_NOT_A_PDF = 401;          // data could not be read as a PDF document
 constexpr int32_t PDF_ERROR_STREAM_DATA_LOST = 402;   // a stream's data cannot be found: not saved
 constexpr int32_t PDF_ERROR_BAD_PASSWORD = 404;       // encrypted, and no password given opens it
+constexpr int32_t PDF_ERROR_NOT_OWNER = 405;          // the password is not the owner password
 
 // The operations the application drives a PDF engine through. An instance
 // holds a list of documents, one of them selected; document operations act
@@ -41,6 +43,21 @@ public:
     // and it was loaded from data rebuilt by scanning the file: it may lack
     // objects the damage took. 0 otherwise, and from engines that never repair.
     virtual int32_t IsRepaired() { return 0; }
+    // Takes the protection off the selected document when ownerPassword is
+    // its owner password (a document protected with a user password alone
+    // takes it as owner password too): every object is held decrypted and
+    // the encryption dictionary goes, so that the document is saved
+    // unprotected or protected afresh. 1 done (also when it was not
+    // protected), 0 refused with PDF_ERROR_NOT_OWNER.
+    virtual int32_t RemoveProtection(const std::u16string& ownerPassword)
+    {
+        (void)ownerPassword;
+        SetLastError(PDF_ERROR_NOT_OWNER);
+        return 0;
+    }
+    // The selected document's producer: its information dictionary's
+    // "Producer", else its XMP metadata's; empty when it names none.
+    virtual std::u16string Producer() { return {}; }
     virtual int32_t CountPages() = 0;
     virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
     virtual int32_t CurrentDocument() = 0;
@@ -63,10 +80,14 @@ public:
     // After a load that set PDF_ERROR_NOT_A_PDF: false when the data hold no
     // "%PDF-" header at all (not a PDF), true when a PDF is damaged.
     bool LastLoadFoundHeader() const { return FLastLoadFoundHeader; }
+    // The protection of the file last loaded, also when it was refused for
+    // want of its password; none after any other failure.
+    const TProtectionFacts& LastLoadProtection() const { return FLastLoadProtection; }
 
 protected:
     void SetLastError(int32_t code) { FLastError = code; }
     void SetLastLoadFoundHeader(bool found) { FLastLoadFoundHeader = found; }
+    void SetLastLoadProtection(const TProtectionFacts& facts) { FLastLoadProtection = facts; }
 
     // Prepares the selected document to be written encrypted at the given
     // strength (0 to 4): raises its header version to 1.6 at strength 2 and
@@ -80,6 +101,7 @@ protected:
 private:
     int32_t FLastError = PDF_ERROR_NONE;
     bool FLastLoadFoundHeader = true;
+    TProtectionFacts FLastLoadProtection;
 };
 
 // Creates a fresh engine instance holding one blank, selected document;

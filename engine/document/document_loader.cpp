@@ -21,6 +21,7 @@
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
 #include "engine/security/opening.h"
+#include "engine/security/protection_facts.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ int LoadRepaired(TPDFDocument& document, const std::u16string& password)
 } // namespace
 
 int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password,
-                   bool* headerFound)
+                   bool* headerFound, TProtectionFacts* protection)
 {
     int result = LoadFailed;
     try {
@@ -239,6 +240,13 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
     }
     if (result == LoadFailed && !document.FileBytes.empty()) {
         result = LoadRepaired(document, password);
+    }
+    if (protection && result != LoadFailed) {
+        try {
+            *protection = ReadProtectionFacts(document);
+        } catch (const std::exception&) {
+            *protection = TProtectionFacts();
+        }
     }
     if (result != LoadOk) {
         document.Clear();

@@ -5,6 +5,7 @@
 
 class DErezaZOZStream;
 class TPDFDocument;
+struct TProtectionFacts;
 
 // Loading a PDF file into a document: the header, the cross-reference data,
 // one slot per indirect object, authentication of an encrypted file, the page
@@ -27,8 +28,10 @@ constexpr int LoadFailed = 2;
 // On LoadBadPassword and LoadFailed the document is cleared. Never throws
 // for bad input. headerFound, when given, tells a failed load of data that
 // is no PDF at all (no header, even after the retry) from a damaged PDF.
+// protection, when given, receives the file's protection on LoadOk and
+// LoadBadPassword (before the document is cleared).
 int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u16string& password,
-                   bool* headerFound = nullptr);
+                   bool* headerFound = nullptr, TProtectionFacts* protection = nullptr);
 
 // Parses FileBytes; the same results, without clearing.
 int ParseFile(TPDFDocument& document, const std::u16string& password);

@@ -200,7 +200,7 @@ TEST_F(DavovaLockTest, EveryFileGetsItsLineInCommandLineOrder)
             R"("reason_code":"encrypted","reason":"already encrypted"})",
         std::string(
             R"({"version":1,"kind":"summary","files":7,"locked":1,"planned":0,"skipped":0,"failed":6,)") +
-            R"("exit_status":1})",
+            R"("exit_status":1,"unlocked":0})",
     };
     EXPECT_EQ(Lines(run.Out), expected);
     EXPECT_EQ(run.Err, "locked 1, skipped 0, failed 6 of 7 files\n");
@@ -578,7 +578,7 @@ TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
         R"j("reason_code":"bad_level","reason":"encryption level not supported (0 to 4)"})j"
         "\n"
         R"j({"version":1,"kind":"summary","files":1,"locked":0,"planned":0,"skipped":0,"failed":1,)j"
-        R"j("exit_status":1})j"
+        R"j("exit_status":1,"unlocked":0})j"
         "\n");
     EXPECT_FALSE(fs::exists(Work() / "sample-z.pdf"));
 }

@@ -179,7 +179,7 @@ TEST_F(LockCommand, EachFileIsLoadedOnceAndTheBatchKeepsItsLines)
             R"("reason_code":null,"reason":null})",
         std::string(
             R"({"version":1,"kind":"summary","files":8,"locked":2,"planned":0,"skipped":0,"failed":6,)") +
-            R"("exit_status":1})",
+            R"("exit_status":1,"unlocked":0})",
     };
     const std::map<std::string, int> loads = {{"missing.pdf", 1}, {"text.pdf", 1}, {"t.pdf", 2},
                                               {"user.pdf", 1},    {"a.pdf", 1},    {"owner.pdf", 1},

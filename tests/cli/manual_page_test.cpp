@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/failure_reason.h"
+#include "cli/info_record.h"
 #include "cli/outcome_printer.h"
 
 namespace {
@@ -58,6 +59,14 @@ TEST(ManualPage, DocumentsTheJsonFormat)
     failed.Reason = "damaged";
     EXPECT_EQ(documented.at("\"File records\""), Keys(OutcomeJson(failed)));
     EXPECT_EQ(documented.at("\"Summary record\""), Keys(SummaryJson(TRunCounts{}, 0)));
+    TDocumentFacts described;
+    described.File = u"b.pdf";
+    described.Protection.Protected = true;
+    described.Protection.Supported = true;
+    described.Protection.Revision = 6;
+    described.Opened = true;
+    described.Producer = u"a producer";
+    EXPECT_EQ(documented.at("\"Info records\""), Keys(InfoJson(described)));
     std::set<std::string> codes;
     for (const TFailureName& name : FailureNames())
         codes.insert(name.Code);
