@@ -16,6 +16,8 @@ const std::vector<TFailureName>& FailureNames()
         {TFailure::BadLevel, "bad_level", "encryption level not supported (0 to 4)"},
         {TFailure::BadPermissions, "bad_permissions", "permission set rejected"},
         {TFailure::NotProtected, "not_protected", "protection could not be applied"},
+        {TFailure::PasswordNotEncodable, "password_not_encodable",
+         "a password has characters the encryption level cannot store"},
     };
     return names;
 }

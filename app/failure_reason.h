@@ -21,6 +21,7 @@ enum class TFailure
     BadLevel,
     BadPermissions,
     NotProtected,
+    PasswordNotEncodable,
 };
 
 struct TFailureName

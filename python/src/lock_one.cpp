@@ -50,7 +50,7 @@ std::optional<TLockOneOutcome> PasswordRefusal(const TLockOneRequest& request)
 {
     if (PasswordPairFit(request.User, request.Owner, request.Level) != TPasswordFit::Unstorable)
         return std::nullopt;
-    return Refused("password_not_encodable",
+    return Refused(TFailure::PasswordNotEncodable,
                    TextToUtf8(UnstorablePasswordsMessage(u"this document", request.Level)));
 }
 
