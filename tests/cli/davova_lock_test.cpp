@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
 #include "run_davova_lock.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -50,10 +49,7 @@ class DavovaLockTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Folder = fs::temp_directory_path() /
-                 ("davova-cli-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
+        Folder = ScratchFolder("davova-cli");
         fs::create_directories(Folder / "work");
         fs::create_directories(Folder / "config");
         Put(Work() / "sample.pdf", OnePageFixture()

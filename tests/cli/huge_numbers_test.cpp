@@ -2,8 +2,6 @@
 // costs memory or fails them: object numbers far above the object count,
 // and damaged cross-reference data.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +12,7 @@
 
 #include "engine/document/pdf_fixture.h"
 #include "run_davova_lock.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -36,10 +35,7 @@ class ChildLockTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Folder = fs::temp_directory_path() /
-                 ("davova-huge-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
+        Folder = ScratchFolder("davova-huge");
         fs::create_directories(Folder / "out");
     }
     void TearDown() override { fs::remove_all(Folder); }
@@ -140,7 +136,7 @@ TEST_F(ChildLockTest, ARepairedFileLocksWithAWarning)
 
     const TLockRun whole = Lock(Put("whole.pdf", intact));
     EXPECT_EQ(whole.Status, 0) << whole.Err;
-    EXPECT_NE(whole.Out.find("\"repaired\":false"), std::string::npos) << whole.Out;
+    EXPECT_EQ(whole.Out.find("\"repaired\""), std::string::npos) << whole.Out;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include "engine/document/pdf_fixture.h"
 #include "run_davova_lock.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ class TerminalPasswords : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Folder = fs::temp_directory_path() /
-                 ("davova-tty-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
+        Folder = ScratchFolder("davova-tty");
         std::ofstream(Folder / "sample.pdf", std::ios::binary)
             << OnePageFixture().Table("/Root 1 0 R").Bytes();
     }
