@@ -6,7 +6,7 @@
 
 std::filesystem::path ScratchFolder(const std::string& prefix)
 {
-    const std::filesystem::path folder =
+    std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         (prefix + "-" + std::to_string(getpid()) + "-" +
          ::testing::UnitTest::GetInstance()->current_test_info()->name());
