@@ -3,8 +3,8 @@
 // comes back on however the question ends.
 
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,11 +37,20 @@ class TerminalPasswords : public ::testing::Test
 protected:
     void SetUp() override
     {
+        int ends[2];
+        if (openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) != 0)
+            GTEST_SKIP() << "no pseudo-terminals here";
+        close(ends[0]);
+        close(ends[1]);
         Folder = ScratchFolder("davova-tty");
         std::ofstream(Folder / "sample.pdf", std::ios::binary)
             << OnePageFixture().Table("/Root 1 0 R").Bytes();
     }
-    void TearDown() override { fs::remove_all(Folder); }
+    void TearDown() override
+    {
+        if (!Folder.empty())
+            fs::remove_all(Folder);
+    }
 
     // davova-lock on sample.pdf with a terminal and no password option; the
     // passwords it might take from standard input are not the typed ones.
@@ -73,19 +81,20 @@ protected:
         return true;
     }
 
-    // Answers each question once it is asked; false when one is not.
-    bool Converse(const TLockProcess& child, const std::vector<TExchange>& dialogue)
+    // Answers each question once it is asked. When one is not, the run is
+    // ended (it might wait for an answer) and the test fails.
+    void Converse(const TLockProcess& child, const std::vector<TExchange>& dialogue)
     {
         for (const TExchange& exchange : dialogue) {
             if (!AwaitShown(child, exchange.Question)) {
                 ADD_FAILURE() << "not asked \"" << exchange.Question << "\"; shown:\n" << Shown;
-                return false;
+                kill(child.Pid, SIGKILL);
+                return;
             }
             const std::string line = exchange.Typed + "\n";
             EXPECT_EQ(write(child.Terminal, line.data(), line.size()),
                       static_cast<ssize_t>(line.size()));
         }
-        return true;
     }
 
     fs::path Folder;
