@@ -19,6 +19,8 @@ const std::vector<TFailureName>& FailureNames()
         {TFailure::BadPermissions, "bad_permissions", "permission set rejected"},
         {TFailure::NotProtected, "not_protected", "protection could not be applied"},
         {TFailure::TaskFailed, "task_failed", "the task that held this file failed on every try"},
+        {TFailure::PasswordNotEncodable, "password_not_encodable",
+         "a password has characters the encryption level cannot store"},
     };
     return names;
 }

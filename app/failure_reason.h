@@ -25,6 +25,7 @@ enum class TFailure
     // A batch spread over workers: the task that held the file failed on
     // every try, so the file's own outcome is unknown.
     TaskFailed,
+    PasswordNotEncodable,
 };
 
 struct TFailureName

@@ -21,6 +21,8 @@ struct TFileOutcome
     // The written file; empty when nothing was written.
     std::u16string Output;
     std::optional<int32_t> Pages;
+    // The file was damaged and read from the objects found in it.
+    bool Repaired = false;
     // The engine's LastError after the step that decided the outcome.
     int32_t Code = 0;
     TFailure Failure = TFailure::None;

@@ -30,6 +30,8 @@ const char* const CLI_USAGE =
     "Passwords on the command line are visible to other users of this machine:\n"
     "--user-file/--owner-file read the first line of F (\"-\" = standard input);\n"
     "an empty first line is an error: an empty password must be typed (--user '').\n"
+    "With no password option, davova-lock asks for them on its terminal (each typed\n"
+    "twice, not shown).\n"
     "A digitally signed FILE fails, since locking invalidates its signatures,\n"
     "unless --allow-signed is given.\n"
     "--jobs N locks up to N files at a time (default: one per processor core); the\n"

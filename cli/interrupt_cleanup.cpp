@@ -5,14 +5,17 @@
 
 #include <cstring>
 
+#include "cli/terminal_password.h"
+
 namespace {
 
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGPIPE};
 
-std::atomic<const TInterruptCleanup*> active{nullptr};
+std::atomic<TInterruptCleanup*> active{nullptr};
 
 void OnSignal(int signal)
 {
+    RestoreTerminalEcho();
     if (const TInterruptCleanup* cleanup = active)
         cleanup->Clean(signal);
     _exit(128 + signal);
@@ -67,6 +70,12 @@ TInterruptCleanup::~TInterruptCleanup()
         sigaction(signal, &action, nullptr);
     SetTemporaryFileWatcher(nullptr);
     active = nullptr;
+}
+
+void TInterruptCleanup::SetFileCount(size_t fileCount)
+{
+    if (TInterruptCleanup* cleanup = active)
+        cleanup->FFileCount = fileCount;
 }
 
 void TInterruptCleanup::Starting(const std::string& path)

@@ -9,6 +9,7 @@
 
 // Makes an interrupted run leave nothing behind: on SIGINT, SIGTERM or
 // SIGPIPE (standard output closed, as by `davova-lock ... | head -1`) it
+// turns the terminal's echo back on when a password was being typed,
 // removes the temporary file of every output in progress, says on standard
 // error that the run was interrupted and how many files were locked, and
 // exits with 128 + the signal's number (130, 143, 141). The engine only
@@ -17,12 +18,17 @@
 class TInterruptCleanup : public TTemporaryFileWatcher
 {
 public:
-    // fileCount: the FILEs of the run; slots: how many outputs may be in
+    // fileCount: the FILEs of the command line (SetFileCount gives the
+    // run's once -r and --files-from are read); slots: how many outputs may be in
     // progress at once; clearLine: erase a progress line before the message.
     TInterruptCleanup(size_t fileCount, int slots, bool clearLine);
     ~TInterruptCleanup() override;
     TInterruptCleanup(const TInterruptCleanup&) = delete;
     TInterruptCleanup& operator=(const TInterruptCleanup&) = delete;
+
+    // The files of the run, for the message: those found below folders and
+    // in lists too. Does nothing when no cleanup is installed.
+    static void SetFileCount(size_t fileCount);
 
     void Starting(const std::string& path) override;
     void Gone(const std::string& path, bool renamed) override;
@@ -46,7 +52,7 @@ private:
 
     std::unique_ptr<TSlot[]> FSlots;
     int FSlotCount;
-    size_t FFileCount;
+    std::atomic<size_t> FFileCount;
     bool FClearLine;
     std::atomic<size_t> FLocked{0};
 };

@@ -30,6 +30,7 @@
 #include "cli/allow_list.h"
 #include "cli/info_command.h"
 #include "cli/input_files.h"
+#include "cli/interrupt_cleanup.h"
 #include "cli/level_notes.h"
 #include "cli/option_hints.h"
 #include "cli/ordered_workers.h"
@@ -67,15 +68,31 @@ std::u16string Password(const std::optional<std::u16string>& given,
     return read.Password;
 }
 
-TDefaultPasswords ReadPasswords(const TCliOptions& options, TSettingsStore& userSettings,
-                                std::istream& in)
+bool PasswordOptionGiven(const TCliOptions& options)
 {
+    return options.UserPassword || options.UserPasswordFile || options.OwnerPassword ||
+           options.OwnerPasswordFile;
+}
+
+TDefaultPasswords ReadPasswords(const TCliOptions& options, TSettingsStore& userSettings,
+                                const TCliStreams& streams)
+{
+    std::istream& in = streams.In;
     const TDefaultPasswords defaults =
         options.FromSettings ? ReadDefaultPasswords(userSettings) : TDefaultPasswords{};
     TDefaultPasswords passwords;
     passwords.User = Password(options.UserPassword, options.UserPasswordFile, defaults.User, in);
     passwords.Owner =
         Password(options.OwnerPassword, options.OwnerPasswordFile, defaults.Owner, in);
+    const bool none = Trim(passwords.User).empty() && Trim(passwords.Owner).empty();
+    if (none && !PasswordOptionGiven(options) && streams.AskPasswords) {
+        if (const std::optional<TTypedPasswords> typed = streams.AskPasswords()) {
+            if (!typed->Error.empty())
+                throw EUsage(typed->Error);
+            passwords.User = typed->User;
+            passwords.Owner = typed->Owner;
+        }
+    }
     if (Trim(passwords.User).empty() && Trim(passwords.Owner).empty())
         throw EUsage("a password is required to lock PDF files: give --user and/or --owner "
                      "(or --user-file/--owner-file)");
@@ -169,8 +186,8 @@ public:
     // files[i]: the printer's index of entry i.
     TCliReporter(TOutcomePrinter& printer, const TLockList& list, std::vector<size_t> files,
                  bool unlocking)
-        : Pages(static_cast<size_t>(list.Count())), FPrinter(printer), FList(list),
-          FFiles(std::move(files)), FUnlocking(unlocking)
+        : Pages(static_cast<size_t>(list.Count())), Repaired(Pages.size()), FPrinter(printer),
+          FList(list), FFiles(std::move(files)), FUnlocking(unlocking)
     {
     }
 
@@ -205,14 +222,17 @@ public:
         outcome.Planned = result.Planned;
         outcome.Output = result.Locked || result.Planned ? result.OutputPath : std::u16string();
         outcome.Pages = Pages.at(static_cast<size_t>(index));
+        outcome.Repaired = Repaired.at(static_cast<size_t>(index));
         outcome.Code = result.ErrorCode;
         DescribeJobFailure(outcome, result);
         AddOptionHint(outcome, result);
         FPrinter.Record(FileOf(index), std::move(outcome));
     }
 
-    // The page count of each entry, set before the entry ends.
+    // The page count of each entry, and whether it was read by repair, set
+    // before the entry ends.
     std::vector<int32_t> Pages;
+    std::vector<bool> Repaired;
     std::string StopMessage;
 
 private:
@@ -237,6 +257,7 @@ struct TFileResult
 {
     TFileOutcome Refusal;
     int32_t Pages = 0;
+    bool Repaired = false;
     TLockEntryResult Lock;
 
     bool Refused() const { return !Refusal.Reason.empty(); }
@@ -258,7 +279,8 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded,
     if (checked.Refused())
         return false;
     checked.Pages = engine.CountPages();
-    if (engine.IsRepaired() == 1)
+    checked.Repaired = engine.IsRepaired() == 1;
+    if (checked.Repaired)
         std::cerr << "davova-lock: warning: " + TextToUtf8(file) +
                          ": damaged; read from the objects found in it\n";
     return true;
@@ -430,6 +452,7 @@ bool LockFiles(const TLockList& list, const std::u16string& outputFolder,
         if (!dryRun)
             startWrites.Commit();
         reporter.Pages[static_cast<size_t>(i)] = result.Pages;
+        reporter.Repaired[static_cast<size_t>(i)] = result.Repaired;
         job.EndEntry(i, result.Lock, reporter);
     }
     return job.Finish(reporter);
@@ -485,6 +508,26 @@ void CreateFolder(const std::u16string& folder)
     std::filesystem::create_directories(NativePath(folder), error);
 }
 
+// Passwords the level cannot store fail every file before any is touched:
+// one line says why, and under --json each file has its record.
+int FailEveryFile(const std::vector<TInputFile>& inputs, const std::string& reason, bool json,
+                  TCliStreams& streams)
+{
+    streams.Err << "davova-lock: " << reason << "\n";
+    TOutcomePrinter printer(inputs.size(), json, false, streams.Out, streams.Err);
+    for (size_t i = 0; json && i < inputs.size(); ++i) {
+        TFileOutcome outcome;
+        outcome.File = inputs[i].Path;
+        outcome.Failure = TFailure::PasswordNotEncodable;
+        outcome.Reason = reason;
+        printer.Record(i, std::move(outcome));
+    }
+    // Without --json the line above says it for every file, which the
+    // summary counts as failed.
+    printer.Summarize(EXIT_SOME_FAILED);
+    return EXIT_SOME_FAILED;
+}
+
 int Run(const TCliOptions& options, TSettingsStore& userSettings,
         const TPDFEngineFactory& createEngine, const TOutputSync& sync, TCliStreams& streams)
 {
@@ -499,12 +542,11 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
     if (!opening.Error.empty())
         throw EUsage(opening.Error);
     const TDefaultPasswords passwords =
-        options.Unlock ? TDefaultPasswords{} : ReadPasswords(options, userSettings, streams.In);
-    if (const std::optional<std::string> error =
-            options.Unlock
-                ? std::nullopt
-                : ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err))
-        throw EUsage(*error);
+        options.Unlock ? TDefaultPasswords{} : ReadPasswords(options, userSettings, streams);
+    const std::optional<std::string> unstorable =
+        options.Unlock
+            ? std::nullopt
+            : ReviewLevelAndPasswords(level, passwords.User, passwords.Owner, streams.Err);
     const int jobs = options.Jobs.value_or(DefaultJobs());
     if (const std::string note = level == 0 && !options.Unlock ? LevelZeroNote(lockSettings) : "";
         !note.empty())
@@ -514,6 +556,9 @@ int Run(const TCliOptions& options, TSettingsStore& userSettings,
     const std::u16string suffix = options.Suffix.value_or(DEFAULT_SUFFIX);
     const std::vector<TInputFile> inputs = ExpandInputs(
         AllFiles(options, streams.In), options.Recursive, outputFolder, options.NextToSource);
+    TInterruptCleanup::SetFileCount(inputs.size());
+    if (unstorable)
+        return FailEveryFile(inputs, *unstorable, options.Json, streams);
     TOutcomePrinter printer(inputs.size(), options.Json, streams.Progress, streams.Out,
                             streams.Err);
     TLockList list;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 
 #include "app/output_sync.h"
 #include "app/settings_store.h"
 #include "cli/cli_options.h"
+#include "cli/terminal_password.h"
 #include "engine/engine_interface.h"
 
 // Where the locker reads and writes its text.
@@ -15,6 +18,9 @@ struct TCliStreams
     std::ostream& Err;
     // Show a progress line on Err (it is a terminal).
     bool Progress = false;
+    // Asks for the passwords when no option gives one; nullopt when it
+    // cannot ask. Not set: never asked.
+    std::function<std::optional<TTypedPasswords>()> AskPasswords{};
 };
 
 // Exit statuses.

@@ -14,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/interrupt_cleanup.h"
 #include "cli/lock_command.h"
+#include "cli/terminal_password.h"
 #include "engine/engine_facade.h"
 #include "engine/engine_version.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
     const TPDFEngineFactory createEngine = [] {
         return std::unique_ptr<TPDFEngine>(std::make_unique<DErezaZOZ0816>());
     };
-    TCliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    TCliStreams streams{std::cin, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+                        AskPasswordsOnTerminal};
     const int outputsAtOnce =
         parse.Options.Jobs.value_or(static_cast<int>(std::thread::hardware_concurrency())) + 1;
     TInterruptCleanup cleanup(parse.Options.Files.size(), outputsAtOnce, streams.Progress);

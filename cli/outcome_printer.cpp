@@ -58,6 +58,10 @@ std::string OutcomeJson(const TFileOutcome& outcome)
     json += ",\"file\":" + JsonName(outcome.File);
     json += ",\"output\":" + (outcome.Output.empty() ? "null" : JsonName(outcome.Output));
     json += ",\"pages\":" + (outcome.Pages ? std::to_string(*outcome.Pages) : "null");
+    // Only where it is true, so that the records of sound files stay as
+    // they were.
+    if (outcome.Repaired)
+        json += ",\"repaired\":true";
     json += ",\"code\":" + std::to_string(outcome.Code);
     json += ",\"reason_code\":" + JsonOrNull(FailureCode(outcome.Failure));
     json += ",\"reason\":" + JsonOrNull(outcome.Reason);

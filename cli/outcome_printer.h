@@ -60,7 +60,8 @@ private:
 };
 
 // The outcome as one JSON object (no line end): version, kind "file",
-// status, status_text, file, output, pages, code, reason_code, reason.
+// status, status_text, file, output, pages, repaired (only when true), code,
+// reason_code, reason.
 std::string OutcomeJson(const TFileOutcome& outcome);
 // The last record of a run: version, kind "summary", the counts, the exit
 // status and the count of unlocked files.

@@ -51,8 +51,9 @@ std::optional<TLockOneOutcome> PasswordRefusal(const TLockOneRequest& request)
     if (PasswordPairFit(request.User, request.Owner, request.Settings.Strength) !=
         TPasswordFit::Unstorable)
         return std::nullopt;
-    return Refused("password_not_encodable", TextToUtf8(UnstorablePasswordsMessage(
-                                                 u"this document", request.Settings.Strength)));
+    return Refused(
+        TFailure::PasswordNotEncodable,
+        TextToUtf8(UnstorablePasswordsMessage(u"this document", request.Settings.Strength)));
 }
 
 TLockOneOutcome JobFailure(const std::u16string& name, const TLockEntryResult& result)

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -16,17 +12,14 @@
 #include "engine/document/signed_fixture.h"
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
+#include "run_davova_lock.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun
-{
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
+using TRun = TLockRun;
 
 std::string Read(const fs::path& path)
 {
@@ -56,10 +49,7 @@ class DavovaLockTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Folder = fs::temp_directory_path() /
-                 ("davova-cli-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
+        Folder = ScratchFolder("davova-cli");
         fs::create_directories(Folder / "work");
         fs::create_directories(Folder / "config");
         Put(Work() / "sample.pdf", OnePageFixture()
@@ -74,32 +64,11 @@ protected:
 
     TRun Lock(const std::vector<std::string>& arguments, const std::string& input = "") const
     {
-        Put(Folder / "stdin", input);
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::pair<int, const char*> streams[] = {
-                {0, "stdin"}, {1, "stdout"}, {2, "stderr"}};
-            for (const auto& [fd, name] : streams) {
-                const int file = open((Folder / name).c_str(),
-                                      fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(file, fd);
-                close(file);
-            }
-            setenv("HOME", Folder.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (Folder / "config").c_str(), 1);
-            if (chdir(Work().c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv = {const_cast<char*>(DAVOVA_LOCK_PROGRAM)};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(DAVOVA_LOCK_PROGRAM, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Folder / "stdout"),
-                Read(Folder / "stderr")};
+        return RunDavovaLock({.Arguments = arguments,
+                              .Input = input,
+                              .Folder = Work(),
+                              .Environment = {{"HOME", Folder.string()},
+                                              {"XDG_CONFIG_HOME", (Folder / "config").string()}}});
     }
 
     // Every file below the work folder, as paths relative to it.
@@ -225,12 +194,6 @@ TEST_F(DavovaLockTest, UsageErrorsWriteNothing)
         {{"--user", "u", "--level", "5", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
         {{"--user", "u", "--level", "aes", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
         {{"--user", "u", "--level", "04", "sample.pdf"}, "--level takes 0-4 or rc4-40"},
-        // PDFDocEncoding has no Cyrillic: the password would become "??????".
-        {{"--level", "2", "--user", "\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82",
-          "sample.pdf"},
-         "choose level 4 (aes-256)"},
-        {{"--level", "rc4-40", "--user", "u", "--owner", "\xE5\xAF\x86", "sample.pdf"},
-         "choose level 4 (aes-256)"},
         {{"--user", "u", "--print", "medium", "sample.pdf"}, "--print takes"},
         {{"--user", "u", "--change", "some", "sample.pdf"}, "--change takes"},
         {{"--user", "u", "--copy=yes", "sample.pdf"}, "--copy takes no value"},
@@ -248,6 +211,55 @@ TEST_F(DavovaLockTest, UsageErrorsWriteNothing)
         EXPECT_NE(run.Err.find(c.Message), std::string::npos) << run.Err;
         EXPECT_EQ(run.Out, "") << c.Message;
         EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"}) << c.Message;
+    }
+}
+
+// Passwords the level cannot store fail every file, as files of the run,
+// before any is touched: one line says why, and --json gives each file its
+// record.
+TEST_F(DavovaLockTest, PasswordsTheLevelCannotStoreFailEveryFile)
+{
+    Put(Work() / "list.txt", "sample.pdf\n");
+    fs::copy_file(Work() / "sample.pdf", Work() / "other.pdf");
+    const std::vector<std::vector<std::string>> cases = {
+        // PDFDocEncoding has no Cyrillic: the password would become "??????".
+        {"--level", "2", "--user", "\xD1\x81\xD0\xB5\xD0\xBA\xD1\x80\xD0\xB5\xD1\x82",
+         "--files-from", "list.txt", "other.pdf"},
+        {"--level", "rc4-40", "--user", "u", "--owner", "\xE5\xAF\x86", "other.pdf", "sample.pdf"},
+    };
+    const std::string line = "davova-lock: a password has characters that level ";
+    for (const std::vector<std::string>& arguments : cases) {
+        std::vector<std::string> json = arguments;
+        json.insert(json.begin(), "--json");
+        const TRun run = Lock(json);
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        const std::vector<std::string> records = Lines(run.Out);
+        ASSERT_EQ(records.size(), 3U) << run.Out;
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NE(records[i].find("\"kind\":\"file\",\"status\":\"failed\""), std::string::npos)
+                << records[i];
+            EXPECT_NE(records[i].find("\"reason_code\":\"password_not_encodable\","
+                                      "\"reason\":\"a password has characters that level"),
+                      std::string::npos)
+                << records[i];
+        }
+        EXPECT_NE(records[0].find("\"file\":\"other.pdf\""), std::string::npos) << records[0];
+        EXPECT_NE(records[1].find("\"file\":\"sample.pdf\""), std::string::npos) << records[1];
+        EXPECT_NE(records[2].find("\"kind\":\"summary\",\"files\":2,\"locked\":0,"
+                                  "\"planned\":0,\"skipped\":0,\"failed\":2,\"exit_status\":1"),
+                  std::string::npos)
+            << records[2];
+        EXPECT_EQ(run.Err.find(line), 0U) << run.Err;
+
+        const TRun text = Lock(arguments);
+        EXPECT_EQ(text.Status, 1) << text.Err;
+        EXPECT_EQ(text.Out, "");
+        const std::vector<std::string> lines = Lines(text.Err);
+        ASSERT_EQ(lines.size(), 2U) << text.Err;
+        EXPECT_EQ(lines[0].find(line), 0U) << lines[0];
+        EXPECT_NE(lines[0].find("choose level 4 (aes-256)"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1], "locked 0, skipped 0, failed 2 of 2 files");
+        EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"list.txt", "other.pdf", "sample.pdf"}));
     }
 }
 
@@ -678,6 +690,7 @@ TEST_F(DavovaLockTest, UsageErrorsAreOneLine)
         {"--user", "u"},
         {"--user", "u", "--output", "o", "--next-to-source", "sample.pdf"},
         {"--user-file", "-", "--files-from", "-"},
+        {"--owner", "o", "--owner-file", "-", "--files-from", "-"},
         {"--user", "u", "--allow", "copy", "--print", "low", "sample.pdf"},
         {"--user", "u", "--allow", "print,copy", "sample.pdf"},
         {"--user", "u", "--print", "form", "sample.pdf"},

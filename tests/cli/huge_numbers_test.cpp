@@ -2,11 +2,6 @@
 // costs memory or fails them: object numbers far above the object count,
 // and damaged cross-reference data.
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,6 +11,8 @@
 #include <vector>
 
 #include "engine/document/pdf_fixture.h"
+#include "run_davova_lock.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -33,30 +30,12 @@ constexpr bool Sanitized = false;
 constexpr bool Sanitized = false;
 #endif
 
-struct TChildRun
-{
-    int Exit;
-    std::string Out;
-    std::string Err;
-    // Peak resident memory of the child.
-    std::int64_t PeakBytes;
-};
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ChildLockTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        Folder = fs::temp_directory_path() /
-                 ("davova-huge-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
+        Folder = ScratchFolder("davova-huge");
         fs::create_directories(Folder / "out");
     }
     void TearDown() override { fs::remove_all(Folder); }
@@ -69,27 +48,12 @@ protected:
 
     // Locks file at level 2 into out/ in a child of its own, so that its
     // peak memory is its alone.
-    TChildRun Lock(const fs::path& file) const
+    TLockRun Lock(const fs::path& file) const
     {
-        const pid_t child = fork();
-        if (child == 0) {
-            for (const auto& [fd, name] : {std::pair{1, "stdout"}, std::pair{2, "stderr"}}) {
-                const int out = open((Folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(out, fd);
-                close(out);
-            }
-            setenv("HOME", Folder.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
-            const std::string output = (Folder / "out").string();
-            execl(DAVOVA_LOCK_PROGRAM, DAVOVA_LOCK_PROGRAM, "--json", "--level", "2", "--user", "u",
-                  "--owner", "o", "--output", output.c_str(), file.c_str(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Folder / "stdout"),
-                Read(Folder / "stderr"), std::int64_t{usage.ru_maxrss} * 1024};
+        return RunDavovaLock(
+            {.Arguments = {"--json", "--level", "2", "--user", "u", "--owner", "o", "--output",
+                           (Folder / "out").string(), file.string()},
+             .Environment = {{"HOME", Folder.string()}, {"XDG_CONFIG_HOME", Folder.string()}}});
     }
 
     std::vector<std::string> Outputs() const
@@ -135,8 +99,8 @@ TEST_F(ChildLockTest, AHugeObjectNumberCostsTheTableOnDiskNotInMemory)
     if (Sanitized)
         GTEST_SKIP() << "the sanitizer's own memory hides the locker's; run in the Release build";
     const std::string bytes = FileNaming(10'000'000);
-    const TChildRun run = Lock(Put("huge.pdf", bytes));
-    ASSERT_EQ(run.Exit, 0) << run.Out << run.Err;
+    const TLockRun run = Lock(Put("huge.pdf", bytes));
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
     // Entries 0 to 10^7 + 1, the encryption dictionary's number, 20 bytes each.
     EXPECT_GT(fs::file_size(Folder / "out" / "huge-Locked.pdf"), (10'000'000u + 2) * 20);
     const std::int64_t bound = 2 * static_cast<std::int64_t>(bytes.size()) + (30 << 20);
@@ -148,8 +112,8 @@ TEST_F(ChildLockTest, ANumberWhoseTablePassesTheOutputLimitFailsWithAReason)
     // 2 * 10^8 entries are 4 GB of table; 2^31 - 2 leaves the encryption
     // dictionary the last number there is.
     for (const std::int64_t number : {std::int64_t{200'000'000}, std::int64_t{2147483646}}) {
-        const TChildRun run = Lock(Put("huge.pdf", FileNaming(number)));
-        EXPECT_EQ(run.Exit, 1) << number;
+        const TLockRun run = Lock(Put("huge.pdf", FileNaming(number)));
+        EXPECT_EQ(run.Status, 1) << number;
         EXPECT_NE(run.Out.find("\"status\":\"failed\""), std::string::npos) << run.Out;
         EXPECT_NE(run.Out.find("\"pages\":1"), std::string::npos) << run.Out;
         EXPECT_EQ(run.Err, "locked 0, skipped 0, failed 1 of 1 file\n") << number;
@@ -161,11 +125,18 @@ TEST_F(ChildLockTest, ANumberWhoseTablePassesTheOutputLimitFailsWithAReason)
 TEST_F(ChildLockTest, ARepairedFileLocksWithAWarning)
 {
     const std::string intact = OnePageFixture().Table("/Root 1 0 R").Bytes();
-    const TChildRun run = Lock(Put("cut.pdf", intact.substr(0, intact.rfind("trailer"))));
-    EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
+    const TLockRun run = Lock(Put("cut.pdf", intact.substr(0, intact.rfind("trailer"))));
+    EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_NE(run.Err.find("davova-lock: warning: "), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("cut.pdf: damaged"), std::string::npos) << run.Err;
     EXPECT_EQ(Outputs(), std::vector<std::string>{"cut-Locked.pdf"});
+    EXPECT_NE(run.Out.find("\"file\":\"" + (Folder / "cut.pdf").string() + "\""), std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("\"repaired\":true"), std::string::npos) << run.Out;
+
+    const TLockRun whole = Lock(Put("whole.pdf", intact));
+    EXPECT_EQ(whole.Status, 0) << whole.Err;
+    EXPECT_EQ(whole.Out.find("\"repaired\""), std::string::npos) << whole.Out;
 }
 
 } // namespace

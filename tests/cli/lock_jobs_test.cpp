@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "cli/ordered_workers.h"
+#include "run_davova_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -84,43 +84,6 @@ TEST(OrderedWorkers, AnExceptionReachesTheTakerOfItsIndexOnly)
 }
 
 const fs::path Corpus = DAVOVA_CORPUS_DIR;
-const fs::path LockProgram = fs::path(DAVOVA_BINARY_DIR) / "davova-lock";
-
-struct TRun
-{
-    int ExitStatus = -1;
-    std::string Output;
-};
-
-TRun RunLock(const std::vector<std::string>& args)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    TRun run;
-    char buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
-        run.Output.append(buffer, static_cast<size_t>(got));
-    close(ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 // The names of the files in the folder; their bytes differ between runs
 // (modification date, document ID and so the encrypted strings).
 std::set<std::string> Listing(const fs::path& folder)
@@ -148,7 +111,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(Folder); }
 
-    TRun Lock(int jobs, const fs::path& output)
+    TLockRun Lock(int jobs, const fs::path& output)
     {
         fs::create_directories(output);
         std::vector<std::string> args{
@@ -162,7 +125,7 @@ protected:
         fs::copy_file(Folder / "a-Locked.pdf", output / "a-Locked.pdf");
         args.push_back((output / "a.pdf").string());
         args.push_back((output / "a-Locked.pdf").string());
-        return RunLock(args);
+        return RunDavovaLock({.Arguments = args});
     }
 
     fs::path Folder;
@@ -170,33 +133,34 @@ protected:
 
 TEST_F(LockJobs, SeveralAtATimeEndAsOneAfterAnother)
 {
-    const TRun one = Lock(1, Folder / "one");
-    const TRun three = Lock(3, Folder / "three");
-    ASSERT_EQ(one.ExitStatus, 1) << one.Output;
-    EXPECT_EQ(three.ExitStatus, one.ExitStatus);
-    std::string expected = one.Output;
+    const TLockRun one = Lock(1, Folder / "one");
+    const TLockRun three = Lock(3, Folder / "three");
+    ASSERT_EQ(one.Status, 1) << one.Out;
+    EXPECT_EQ(three.Status, one.Status);
+    std::string expected = one.Out;
     for (size_t at; (at = expected.find("/one/")) != std::string::npos;)
         expected.replace(at, 5, "/three/");
-    EXPECT_EQ(three.Output, expected);
+    EXPECT_EQ(three.Out, expected);
     EXPECT_EQ(Listing(Folder / "three"), Listing(Folder / "one"));
     // a.pdf was not written over a-Locked.pdf, which was locked as it was.
-    EXPECT_NE(one.Output.find("\"status\":\"failed\",\"status_text\":\"Failed!\",\"file\":\"" +
-                              (Folder / "one" / "a.pdf").string()),
+    EXPECT_NE(one.Out.find("\"status\":\"failed\",\"status_text\":\"Failed!\",\"file\":\"" +
+                           (Folder / "one" / "a.pdf").string()),
               std::string::npos)
-        << one.Output;
-    EXPECT_NE(one.Output.find("\"status\":\"locked\",\"status_text\":\"Locked!\",\"file\":\"" +
-                              (Folder / "one" / "a-Locked.pdf").string()),
+        << one.Out;
+    EXPECT_NE(one.Out.find("\"status\":\"locked\",\"status_text\":\"Locked!\",\"file\":\"" +
+                           (Folder / "one" / "a-Locked.pdf").string()),
               std::string::npos)
-        << one.Output;
+        << one.Out;
 }
 
 TEST(LockJobsOptions, JobsTakesAWholeNumberFromOne)
 {
     for (const char* bad : {"0", "-1", "x", "", "1.5", "257", "99999"}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(
-            RunLock({"--jobs", bad, "--user", "u", (Corpus / "gv-spam.pdf").string()}).ExitStatus,
-            2);
+        EXPECT_EQ(RunDavovaLock({.Arguments = {"--jobs", bad, "--user", "u",
+                                               (Corpus / "gv-spam.pdf").string()}})
+                      .Status,
+                  2);
     }
 }
 

@@ -57,6 +57,8 @@ TEST(ManualPage, DocumentsTheJsonFormat)
     failed.File = u"a.pdf";
     failed.Failure = TFailure::Damaged;
     failed.Reason = "damaged";
+    // Written only when true.
+    failed.Repaired = true;
     EXPECT_EQ(documented.at("\"File records\""), Keys(OutcomeJson(failed)));
     EXPECT_EQ(documented.at("\"Summary record\""), Keys(SummaryJson(TRunCounts{}, 0)));
     TDocumentFacts described;

@@ -11,7 +11,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,12 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "run_davova_lock.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path Corpus = DAVOVA_CORPUS_DIR;
-const fs::path LockProgram = fs::path(DAVOVA_BINARY_DIR) / "davova-lock";
 constexpr char NotWritten[] = "write_failed";
 constexpr char NotPdf[] = "not_pdf";
 // The uid and gid of "nobody", which read-only permissions apply to.
@@ -51,52 +51,22 @@ struct TRunLimits
     rlim_t MaxFileBytes = 0; // RLIMIT_FSIZE when not 0 (a disk that fills up)
 };
 
-struct TRunResult
+// Runs davova-lock with args within limits.
+TLockRun RunLock(const std::vector<std::string>& args, const TRunLimits& limits)
 {
-    int ExitStatus = -1;
-    std::string Output;
-};
-
-// Runs davova-lock with args, collecting its standard output.
-TRunResult RunLock(const std::vector<std::string>& args, const TRunLimits& limits)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        if (limits.MaxFileBytes != 0) {
-            // Writes past the limit then fail with EFBIG instead of killing the
-            // process, as writes to a full disk fail with ENOSPC.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{limits.MaxFileBytes, limits.MaxFileBytes};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        if (limits.AsNobody &&
-            (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
-            _exit(126);
-        }
-        std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    TRunResult result;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        result.Output.append(buffer, got);
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunDavovaLock({.Arguments = args, .BeforeStart = [&limits] {
+                              if (limits.MaxFileBytes != 0) {
+                                  // Writes past the limit then fail with EFBIG instead of
+                                  // killing the process, as writes to a full disk fail with
+                                  // ENOSPC.
+                                  signal(SIGXFSZ, SIG_IGN);
+                                  const rlimit limit{limits.MaxFileBytes, limits.MaxFileBytes};
+                                  setrlimit(RLIMIT_FSIZE, &limit);
+                              }
+                              if (limits.AsNobody && (setgroups(0, nullptr) != 0 ||
+                                                      setgid(Nobody) != 0 || setuid(Nobody) != 0))
+                                  _exit(126);
+                          }});
 }
 
 // The value of "key" in one JSON line of davova-lock (strings and null).
@@ -227,8 +197,8 @@ protected:
         return args;
     }
 
-    TRunResult Lock(const fs::path& output, const std::vector<std::string>& extra,
-                    const TRunLimits& limits)
+    TLockRun Lock(const fs::path& output, const std::vector<std::string>& extra,
+                  const TRunLimits& limits)
     {
         std::vector<std::string> args{"--json",   "--user",       "u", "--owner", "o",
                                       "--output", output.string()};
@@ -263,13 +233,13 @@ TEST_F(NothingLost, ReadOnlyOutputFolder)
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
-    const TRunResult run = Lock(out, SourceArgs(Root / "src"), {.AsNobody = geteuid() == 0});
-    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const TLockRun run = Lock(out, SourceArgs(Root / "src"), {.AsNobody = geteuid() == 0});
+    EXPECT_EQ(run.Status, 1) << run.Out;
     const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", NotWritten},
                                                          {"gropdf-mom.pdf", NotWritten},
                                                          {"gv-spam.pdf", NotWritten},
                                                          {"text.pdf", NotPdf}};
-    EXPECT_EQ(Outcomes(run.Output), expected);
+    EXPECT_EQ(Outcomes(run.Out), expected);
     EXPECT_TRUE(FolderEntries(out).empty());
 }
 
@@ -278,13 +248,13 @@ TEST_F(NothingLost, DirectoryInTheTargetsPlace)
     const fs::path out = Root / "out";
     fs::create_directories(out / "gv-spam-Locked.pdf");
     std::ofstream(out / "gv-spam-Locked.pdf" / "kept.txt") << "kept";
-    const TRunResult run = Lock(out, SourceArgs(Root / "src"), {});
-    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const TLockRun run = Lock(out, SourceArgs(Root / "src"), {});
+    EXPECT_EQ(run.Status, 1) << run.Out;
     const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
                                                          {"gropdf-mom.pdf", "Locked!"},
                                                          {"gv-spam.pdf", NotWritten},
                                                          {"text.pdf", NotPdf}};
-    EXPECT_EQ(Outcomes(run.Output), expected);
+    EXPECT_EQ(Outcomes(run.Out), expected);
     const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gropdf-mom-Locked.pdf",
                                            "gv-spam-Locked.pdf"};
     EXPECT_EQ(FolderEntries(out), written);
@@ -348,9 +318,9 @@ TEST_F(NothingLost, NoFileOfTheRunIsWrittenOverAnother)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TRunResult run = Lock(out, c.Args, {});
-        EXPECT_EQ(run.ExitStatus, 1) << run.Output;
-        EXPECT_EQ(OutcomeList(run.Output), c.Expected);
+        const TLockRun run = Lock(out, c.Args, {});
+        EXPECT_EQ(run.Status, 1) << run.Out;
+        EXPECT_EQ(OutcomeList(run.Out), c.Expected);
     }
 }
 
@@ -361,13 +331,12 @@ TEST_F(NothingLost, TheSameRunTwiceInOneFolder)
     const fs::path src = Root / "src";
     const std::vector<std::string> args = {"--output", src.string(),
                                            (src / "gv-spam.pdf").string()};
-    ASSERT_EQ(Lock(src, args, {}).ExitStatus, 0);
-    const TRunResult again = Lock(src,
-                                  {"--output", src.string(), (src / "gv-spam.pdf").string(),
-                                   (src / "gv-spam-Locked.pdf").string()},
-                                  {});
-    EXPECT_EQ(OutcomeList(again.Output),
-              (std::vector<std::string>{"Locked!", "password_required"}));
+    ASSERT_EQ(Lock(src, args, {}).Status, 0);
+    const TLockRun again = Lock(src,
+                                {"--output", src.string(), (src / "gv-spam.pdf").string(),
+                                 (src / "gv-spam-Locked.pdf").string()},
+                                {});
+    EXPECT_EQ(OutcomeList(again.Out), (std::vector<std::string>{"Locked!", "password_required"}));
 }
 
 // A symbolic link planted in the output folder (by anyone who may write
@@ -380,8 +349,8 @@ TEST_F(NothingLost, ALinkInTheOutputFolderIsReplacedNotFollowed)
     std::ofstream(victim) << "root's own file\n";
     fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(victim, out / "gv-spam-Locked.pdf");
-    const TRunResult run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
-    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    const TLockRun run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
+    EXPECT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(ReadFile(victim), "root's own file\n");
     EXPECT_EQ(fs::status(victim).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -398,12 +367,12 @@ TEST_F(NothingLost, OutputsAreNoMoreReadableThanTheirSources)
     fs::permissions(src / "gropdf-mom.pdf",
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const mode_t previousMask = umask(022);
-    const TRunResult run = Lock(out,
-                                {(src / "gv-spam.pdf").string(), (src / "gropdf-mom.pdf").string(),
-                                 (src / "camlpdf-hello.pdf").string()},
-                                {});
+    const TLockRun run = Lock(out,
+                              {(src / "gv-spam.pdf").string(), (src / "gropdf-mom.pdf").string(),
+                               (src / "camlpdf-hello.pdf").string()},
+                              {});
     umask(previousMask);
-    EXPECT_EQ(run.ExitStatus, 0) << run.Output;
+    EXPECT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(fs::status(out / "gv-spam-Locked.pdf").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(out / "gropdf-mom-Locked.pdf").permissions(),
@@ -453,57 +422,6 @@ int TemporaryFiles(const fs::path& folder)
     return count;
 }
 
-// A davova-lock run in the background: its standard output and error are
-// pipes this process reads.
-struct TChild
-{
-    pid_t Pid = -1;
-    int Out = -1;
-    int Err = -1;
-
-    explicit TChild(const std::vector<std::string>& args)
-    {
-        int out[2];
-        int err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        Pid = fork();
-        if (Pid == 0) {
-            signal(SIGPIPE, SIG_DFL);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            for (int fd : {out[0], out[1], err[0], err[1]})
-                close(fd);
-            std::vector<char*> argv{const_cast<char*>(LockProgram.c_str())};
-            for (const std::string& arg : args)
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        close(err[1]);
-        Out = out[0];
-        Err = err[0];
-    }
-
-    // Waits for the end; the exit status (-1 when killed by a signal) and
-    // what it wrote on standard error.
-    std::pair<int, std::string> Wait()
-    {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t got; (got = read(Err, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, got);
-        close(Err);
-        if (Out >= 0)
-            close(Out);
-        int status = 0;
-        waitpid(Pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
-    }
-};
-
 // Polls until an output is being written in folder; false after a minute.
 // Where the file system makes new files without a name until they are
 // complete, the small first file's output shows that the large ones are
@@ -540,22 +458,32 @@ TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile)
         (src / "gv-spam.pdf").string(), (src / "large-1.pdf").string(),
         (src / "large-2.pdf").string(), (src / "large-3.pdf").string()};
     std::vector<std::string> args = {"--user", "u", "--jobs", "2", "--output", out.string()};
+    // The same files from a list: the message counts them too.
+    std::vector<std::string> listed = args;
+    listed.insert(listed.end(), {"--files-from", (Root / "list").string()});
+    std::ofstream list(Root / "list", std::ios::binary);
+    for (const std::string& file : files)
+        list << file << "\n";
+    list.close();
     args.insert(args.end(), files.begin(), files.end());
     // The interrupted program ends at once, its workers still running; under
     // ThreadSanitizer that would be reported as leaked threads and change the
     // exit status this test checks.
     const TScopedTsanOptions tsanOptions("report_thread_leaks=0");
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signalNumber));
+    const std::pair<int, const std::vector<std::string>*> cases[] = {
+        {SIGINT, &args}, {SIGTERM, &args}, {SIGINT, &listed}};
+    for (const auto& [signalNumber, arguments] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signalNumber)) +
+                     (arguments == &listed ? ", listed" : ""));
         fs::remove_all(out);
         fs::create_directories(out);
-        TChild child(args);
+        TLockProcess child({.Arguments = *arguments});
         ASSERT_TRUE(AwaitOutputInProgress(out, out / "gv-spam-Locked.pdf"));
         kill(child.Pid, signalNumber);
-        const auto [status, err] = child.Wait();
-        EXPECT_EQ(status, 128 + signalNumber) << err;
-        EXPECT_NE(err.find("interrupted after locking "), std::string::npos) << err;
-        EXPECT_NE(err.find(" of 4 files"), std::string::npos) << err;
+        const TLockRun run = child.Wait();
+        EXPECT_EQ(run.Status, 128 + signalNumber) << run.Err;
+        EXPECT_NE(run.Err.find("interrupted after locking "), std::string::npos) << run.Err;
+        EXPECT_NE(run.Err.find(" of 4 files"), std::string::npos) << run.Err;
         EXPECT_EQ(TemporaryFiles(out), 0);
         EXPECT_LT(LargeOutputs(out), 3) << "the run was interrupted only once it had ended";
     }
@@ -564,14 +492,15 @@ TEST_F(NothingLost, AnInterruptedRunLeavesNoTemporaryFile)
     // line while the large files are being written.
     fs::remove_all(out);
     fs::create_directories(out);
-    TChild child(args);
+    TLockProcess child({.Arguments = args});
     char first;
     ASSERT_EQ(read(child.Out, &first, 1), 1);
     close(child.Out);
     child.Out = -1;
-    const auto [status, err] = child.Wait();
-    EXPECT_EQ(status, 141) << err;
-    EXPECT_NE(err.find("interrupted (output closed) after locking "), std::string::npos) << err;
+    const TLockRun run = child.Wait();
+    EXPECT_EQ(run.Status, 141) << run.Err;
+    EXPECT_NE(run.Err.find("interrupted (output closed) after locking "), std::string::npos)
+        << run.Err;
     EXPECT_EQ(TemporaryFiles(out), 0);
 }
 
@@ -610,13 +539,13 @@ TEST_P(FullDisk, LocksWhatFitsAndLeavesNoPartialFile)
     // which of them fills it would be down to timing.
     std::vector<std::string> args = SourceArgs(Root / "src");
     args.insert(args.begin(), {"--jobs", "1"});
-    const TRunResult run = Lock(out, args, limits);
-    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    const TLockRun run = Lock(out, args, limits);
+    EXPECT_EQ(run.Status, 1) << run.Out;
     const std::map<std::string, std::string> expected = {{"camlpdf-hello.pdf", "Locked!"},
                                                          {"gropdf-mom.pdf", NotWritten},
                                                          {"gv-spam.pdf", "Locked!"},
                                                          {"text.pdf", NotPdf}};
-    EXPECT_EQ(Outcomes(run.Output), expected);
+    EXPECT_EQ(Outcomes(run.Out), expected);
     const std::set<std::string> written = {"camlpdf-hello-Locked.pdf", "gv-spam-Locked.pdf"};
     EXPECT_EQ(FolderEntries(out), written);
 }
@@ -632,11 +561,11 @@ TEST_P(FullDisk, ReplacingTheSourceItselfKeepsTheSource)
     if (Skipped)
         GTEST_SKIP() << "no right to mount a tmpfs";
     AddSource(disk, "gropdf-mom.pdf");
-    const TRunResult run =
+    const TLockRun run =
         Lock(disk, {"--suffix", "", "--in-place", (disk / "gropdf-mom.pdf").string()}, limits);
-    EXPECT_EQ(run.ExitStatus, 1) << run.Output;
+    EXPECT_EQ(run.Status, 1) << run.Out;
     const std::map<std::string, std::string> expected = {{"gropdf-mom.pdf", NotWritten}};
-    EXPECT_EQ(Outcomes(run.Output), expected);
+    EXPECT_EQ(Outcomes(run.Out), expected);
     EXPECT_EQ(FolderEntries(disk), std::set<std::string>{"gropdf-mom.pdf"});
 }
 
