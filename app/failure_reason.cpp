@@ -16,6 +16,8 @@ const std::vector<TFailureName>& FailureNames()
         {TFailure::BadLevel, "bad_level", "encryption level not supported (0 to 4)"},
         {TFailure::BadPermissions, "bad_permissions", "permission set rejected"},
         {TFailure::NotProtected, "not_protected", "protection could not be applied"},
+        {TFailure::OutputTooLarge, "output_too_large",
+         "output would pass 2 GiB, the limit of a PDF file's cross-reference table"},
     };
     return names;
 }

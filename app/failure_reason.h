@@ -21,6 +21,7 @@ enum class TFailure
     BadLevel,
     BadPermissions,
     NotProtected,
+    OutputTooLarge,
 };
 
 struct TFailureName

@@ -7,7 +7,6 @@ namespace {
 template <typename T>
 bool Resolve(void* handle, const char* name, T& function)
 {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym's way to functions
     function = reinterpret_cast<T>(dlsym(handle, name));
     return function != nullptr;
 }
