@@ -21,6 +21,8 @@ const std::vector<TFailureName>& FailureNames()
         {TFailure::TaskFailed, "task_failed", "the task that held this file failed on every try"},
         {TFailure::PasswordNotEncodable, "password_not_encodable",
          "a password has characters the encryption level cannot store"},
+        {TFailure::OutputTooLarge, "output_too_large",
+         "output would pass 2 GiB, the limit of a PDF file's cross-reference table"},
     };
     return names;
 }

@@ -26,6 +26,7 @@ enum class TFailure
     // every try, so the file's own outcome is unknown.
     TaskFailed,
     PasswordNotEncodable,
+    OutputTooLarge,
 };
 
 struct TFailureName

@@ -58,6 +58,9 @@ void DescribeLoadFailure(TFileOutcome& outcome, bool headerFound)
     case PDF_ERROR_BAD_PASSWORD:
         Fail(outcome, TFailure::PasswordRequired);
         break;
+    case PDF_ERROR_OUTPUT_TOO_LARGE:
+        Fail(outcome, TFailure::OutputTooLarge);
+        break;
     default:
         DescribeUnopened(outcome);
     }
@@ -101,6 +104,9 @@ void DescribeProtectFailure(TFileOutcome& outcome)
     case PDF_ERROR_ALREADY_ENCRYPTED:
         Fail(outcome, TFailure::Encrypted);
         break;
+    case PDF_ERROR_OUTPUT_TOO_LARGE:
+        Fail(outcome, TFailure::OutputTooLarge);
+        break;
     default:
         Fail(outcome, TFailure::NotProtected);
     }
@@ -143,6 +149,10 @@ void DescribeJobFailure(TFileOutcome& outcome, const TLockEntryResult& result)
         if (result.ErrorCode == PDF_ERROR_STREAM_DATA_LOST) {
             Fail(outcome, TFailure::Damaged,
                  "the data of a stream cannot be found, and locking would lose it");
+            return;
+        }
+        if (result.ErrorCode == PDF_ERROR_OUTPUT_TOO_LARGE) {
+            Fail(outcome, TFailure::OutputTooLarge);
             return;
         }
         break;

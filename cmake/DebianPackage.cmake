@@ -82,12 +82,15 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE "")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libxml2 is opened when first needed rather than linked, so the dependency
+# scan does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libxml2")
 # The Python package's extension module is built for the system interpreter's
 # version; davova.distributed needs Dask's scheduler and fsspec.
 if(DAVOVA_PYTHON)
   math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor})")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+      ", python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor})")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3-distributed, python3-fsspec")
 endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

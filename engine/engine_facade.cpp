@@ -1,5 +1,7 @@
 #include "engine/engine_facade.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "engine/blank_document.h"
@@ -211,7 +213,9 @@ int32_t DErezaZOZ::LoadDocumentStream(DErezaZOZStream& stream, const std::u16str
         SetLastLoadFoundHeader(headerFound);
         SetLastLoadProtection(protection);
         if (result != LoadOk) {
-            SetLastError(result == LoadBadPassword ? PDF_ERROR_BAD_PASSWORD : PDF_ERROR_NOT_A_PDF);
+            SetLastError(result == LoadBadPassword    ? PDF_ERROR_BAD_PASSWORD
+                         : result == LoadNoNumberLeft ? PDF_ERROR_OUTPUT_TOO_LARGE
+                                                      : PDF_ERROR_NOT_A_PDF);
             return 0;
         }
         FDocuments.push_back(std::move(document));
@@ -292,6 +296,8 @@ int32_t DErezaZOZ::SaveDocumentFile(const std::u16string& fileName)
         return 1;
     if (document.UndelimitedStream != 0)
         SetLastError(PDF_ERROR_STREAM_DATA_LOST);
+    else if (document.OutputTooLarge)
+        SetLastError(PDF_ERROR_OUTPUT_TOO_LARGE);
     return 0;
 }
 
@@ -299,6 +305,15 @@ bool DErezaZOZ::ApplyProtection(const std::string& ownerPassword, const std::str
                                 int32_t strength, int32_t groupA, int32_t groupB)
 {
     TPDFDocument& document = Filled(*FSelected);
+    // The encryption dictionary takes the number above the highest; refused
+    // here, before anything changes, when the table would then pass 2 GiB.
+    std::int64_t highest = 0;
+    for (const TPDFIndObj* slot : document.Slots)
+        highest = std::max<std::int64_t>(highest, slot->ObjectNumber);
+    if (!TableFitsOutputLimit(highest + 1)) {
+        SetLastError(PDF_ERROR_OUTPUT_TOO_LARGE);
+        return false;
+    }
     if (strength == 2)
         document.SetVersion("1.6");
     else if (strength >= 3)

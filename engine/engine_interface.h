@@ -15,6 +15,7 @@ constexpr int32_t PDF_ERROR_BAD_PERMISSION_SET = 102; // permission set fails it
 constexpr int32_t PDF_ERROR_ALREADY_ENCRYPTED = 103;  // selected document carries encryption
 constexpr int32_t PDF_ERROR_NOT_A_PDF = 401;          // data could not be read as a PDF document
 constexpr int32_t PDF_ERROR_STREAM_DATA_LOST = 402;   // a stream's data cannot be found: not saved
+constexpr int32_t PDF_ERROR_OUTPUT_TOO_LARGE = 403;   // the output would pass 2 GiB: not saved
 constexpr int32_t PDF_ERROR_BAD_PASSWORD = 404;       // encrypted, and no password given opens it
 constexpr int32_t PDF_ERROR_NOT_OWNER = 405;          // the password is not the owner password
 

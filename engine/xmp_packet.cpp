@@ -5,12 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-
 #include "engine/objects/text_conversions.h"
+#include "engine/xml_library.h"
 
 namespace {
 
@@ -36,6 +32,12 @@ constexpr const char* PacketTrailer = "end=\"w\"";
 constexpr std::string_view PacketEndMarker = "<?xpacket end=";
 constexpr std::size_t PaddingSize = 1024;
 
+// Only reached once a packet document exists, so libxml2 is loaded.
+const TXmlLibrary& Xml2()
+{
+    return *XmlLibrary();
+}
+
 const xmlChar* Xml(const char* text)
 {
     return reinterpret_cast<const xmlChar*>(text);
@@ -60,19 +62,19 @@ bool SameText(const xmlChar* a, const char* b)
 std::vector<xmlNodePtr> SelectNodes(xmlDocPtr document, xmlNodePtr context, const char* path)
 {
     std::vector<xmlNodePtr> nodes;
-    xmlXPathContextPtr xpath = xmlXPathNewContext(document);
+    xmlXPathContextPtr xpath = Xml2().XPathNewContext(document);
     if (xpath == nullptr)
         return nodes;
     for (const XmpNamespace& ns : XmpNamespaces)
-        xmlXPathRegisterNs(xpath, Xml(ns.Prefix), Xml(ns.Name));
+        Xml2().XPathRegisterNs(xpath, Xml(ns.Prefix), Xml(ns.Name));
     if (context != nullptr)
         xpath->node = context;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(Xml(path), xpath);
+    xmlXPathObjectPtr result = Xml2().XPathEvalExpression(Xml(path), xpath);
     if (result != nullptr && result->type == XPATH_NODESET && result->nodesetval != nullptr)
         for (int i = 0; i < result->nodesetval->nodeNr; ++i)
             nodes.push_back(result->nodesetval->nodeTab[i]);
-    xmlXPathFreeObject(result);
-    xmlXPathFreeContext(xpath);
+    Xml2().XPathFreeObject(result);
+    Xml2().XPathFreeContext(xpath);
     return nodes;
 }
 
@@ -92,8 +94,8 @@ std::u16string NodeValue(xmlNodePtr node)
 
 void AppendProcessingInstruction(xmlDocPtr document, const char* data)
 {
-    xmlAddChild(reinterpret_cast<xmlNodePtr>(document),
-                xmlNewDocPI(document, Xml("xpacket"), Xml(data)));
+    Xml2().AddChild(reinterpret_cast<xmlNodePtr>(document),
+                    Xml2().NewDocPI(document, Xml("xpacket"), Xml(data)));
 }
 
 // Characters 1-based from position, clipped to the text.
@@ -149,10 +151,6 @@ std::u16string XmpDateFromPdfDate(const std::u16string& pdfDate)
 
 DErezaZOZXMP::DErezaZOZXMP()
 {
-    // libxml2 sets up its global state in xmlInitParser, which must not run
-    // on two threads at once; davova-lock builds packets on several.
-    static const bool initialised = (xmlInitParser(), true);
-    (void)initialised;
     Reset();
     if (!Unavailable)
         BuildEmptyPacket();
@@ -160,7 +158,8 @@ DErezaZOZXMP::DErezaZOZXMP()
 
 DErezaZOZXMP::~DErezaZOZXMP()
 {
-    xmlFreeDoc(Document);
+    if (Document != nullptr)
+        Xml2().FreeDoc(Document);
 }
 
 bool DErezaZOZXMP::HoldsPacket() const
@@ -175,8 +174,13 @@ void DErezaZOZXMP::Reset()
         cached->clear();
     XmpMeta = nullptr;
     Rdf = nullptr;
-    xmlFreeDoc(Document);
-    Document = xmlNewDoc(Xml("1.0"));
+    const TXmlLibrary* library = XmlLibrary();
+    if (library == nullptr) {
+        Unavailable = true;
+        return;
+    }
+    library->FreeDoc(Document);
+    Document = library->NewDoc(Xml("1.0"));
     Unavailable = Document == nullptr;
 }
 
@@ -214,10 +218,10 @@ void DErezaZOZXMP::LoadPacket(const std::string& bytes)
     std::string text = TextToUtf8(Utf8ToText(bytes));
     xmlDocPtr parsed = nullptr;
     if (text.size() <= INT_MAX)
-        parsed = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                               XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
-                                   XML_PARSE_NOWARNING);
-    xmlFreeDoc(Document);
+        parsed = Xml2().ReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                   XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR |
+                                       XML_PARSE_NOWARNING);
+    Xml2().FreeDoc(Document);
     Document = parsed;
     if (Document == nullptr)
         return;
@@ -241,12 +245,12 @@ std::string DErezaZOZXMP::SavePacket() const
         return {};
     xmlChar* memory = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemoryEnc(Document, &memory, &size, "UTF-8", 1);
+    Xml2().DocDumpFormatMemoryEnc(Document, &memory, &size, "UTF-8", 1);
     if (memory == nullptr)
         return {};
     std::string text(reinterpret_cast<const char*>(memory),
                      size > 0 ? static_cast<std::size_t>(size) : 0);
-    xmlFree(memory);
+    Xml2().Free(memory);
     std::string packet = WithoutXmlDeclaration(std::move(text));
     InsertPadding(packet);
     return packet;
@@ -316,12 +320,12 @@ void DErezaZOZXMP::ReplaceProperty(const char* prefix, const char* name,
     xmlNodePtr description = FindDescription(namespaceName);
     if (description == nullptr) {
         description = AppendElement(Rdf, "rdf", "Description");
-        xmlNewNs(description, Xml(namespaceName), Xml(prefix));
+        Xml2().NewNs(description, Xml(namespaceName), Xml(prefix));
     }
     std::string qualifiedName = std::string(prefix) + ":" + name;
     if (xmlNodePtr old = SelectSingleNode(Document, description, qualifiedName.c_str())) {
-        xmlUnlinkNode(old);
-        xmlFreeNode(old);
+        Xml2().UnlinkNode(old);
+        Xml2().FreeNode(old);
     }
     xmlNodePtr property = AppendElement(description, prefix, name);
     switch (form) {
@@ -333,7 +337,8 @@ void DErezaZOZXMP::ReplaceProperty(const char* prefix, const char* name,
         break;
     case PropertyForm::LanguageAlternative: {
         xmlNodePtr item = AppendElement(AppendElement(property, "rdf", "Alt"), "rdf", "li");
-        xmlSetNsProp(item, xmlSearchNs(Document, item, Xml("xml")), Xml("lang"), Xml("x-default"));
+        Xml2().SetNsProp(item, Xml2().SearchNs(Document, item, Xml("xml")), Xml("lang"),
+                         Xml("x-default"));
         AppendText(item, value);
         break;
     }
@@ -355,13 +360,13 @@ xmlNodePtr DErezaZOZXMP::FindDescription(const char* namespaceName) const
 // the prefix on the element unless it is already bound to that namespace.
 xmlNodePtr DErezaZOZXMP::AppendElement(xmlNodePtr parent, const char* prefix, const char* localName)
 {
-    xmlNodePtr element = xmlNewDocNode(Document, nullptr, Xml(localName), nullptr);
-    xmlAddChild(parent, element);
+    xmlNodePtr element = Xml2().NewDocNode(Document, nullptr, Xml(localName), nullptr);
+    Xml2().AddChild(parent, element);
     const char* namespaceName = NamespaceName(prefix);
-    xmlNsPtr ns = xmlSearchNs(Document, element, Xml(prefix));
+    xmlNsPtr ns = Xml2().SearchNs(Document, element, Xml(prefix));
     if (ns == nullptr || !SameText(ns->href, namespaceName))
-        ns = xmlNewNs(element, Xml(namespaceName), Xml(prefix));
-    xmlSetNs(element, ns);
+        ns = Xml2().NewNs(element, Xml(namespaceName), Xml(prefix));
+    Xml2().SetNs(element, ns);
     return element;
 }
 
@@ -370,6 +375,6 @@ void DErezaZOZXMP::AppendText(xmlNodePtr element, const std::u16string& value)
     if (value.empty())
         return;
     std::string utf8 = TextToUtf8(value);
-    xmlAddChild(element,
-                xmlNewDocTextLen(Document, Xml(utf8.c_str()), static_cast<int>(utf8.size())));
+    Xml2().AddChild(
+        element, Xml2().NewDocTextLen(Document, Xml(utf8.c_str()), static_cast<int>(utf8.size())));
 }

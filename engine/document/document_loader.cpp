@@ -235,6 +235,8 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
         }
         if (headerFound)
             *headerFound = result != LoadFailed || CheckHeader(document);
+    } catch (const EPDFNoObjectNumberLeft&) {
+        result = LoadNoNumberLeft;
     } catch (const std::exception&) {
         result = LoadFailed;
     }

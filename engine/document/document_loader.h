@@ -20,6 +20,10 @@ constexpr int LoadBadPassword = 1;
 // Not loadable: no header, unusable cross-reference data, no page tree, or
 // any error while parsing.
 constexpr int LoadFailed = 2;
+// Loading needed a new object number (page 1's contents made an indirect
+// array) and the file names the highest there is already: no output could
+// hold the document.
+constexpr int LoadNoNumberLeft = 3;
 
 // Reads the whole stream into the document's FileBytes and parses it; a
 // file with bytes before its "%PDF-" header is tried once more without them,

@@ -35,7 +35,7 @@ struct TPDFObjectStream
 // other, so the last used serve nearly every object; any other is decoded
 // again when needed.
 constexpr std::size_t MaxKeptObjectStreams = 256;
-constexpr std::size_t MaxKeptObjectStreamBytes = 4 * 1024 * 1024;
+constexpr std::size_t MaxKeptObjectStreamBytes = 2 * 1024 * 1024;
 
 // The decoded object stream of stream: its Attachment, or a new one that is
 // decoded now, attached and kept in the document's ObjectStreams, which lets

@@ -69,7 +69,7 @@ TPDFIndObj* TPDFDocument::CreateIndirectSlot(TPDFObject* object)
         highest = std::max(highest, slot->ObjectNumber);
     }
     if (highest == std::numeric_limits<std::int32_t>::max()) {
-        throw std::overflow_error("No object number left");
+        throw EPDFNoObjectNumberLeft();
     }
     const std::int32_t number = highest + 1;
     TPDFIndObj* slot = AddSlot(number, 0);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,14 @@
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
 #include "engine/objects/sorted_integer_list.h"
+
+// Raised when a new indirect object is needed and the document already names
+// the highest object number there is (2^31 - 1).
+class EPDFNoObjectNumberLeft : public std::overflow_error
+{
+public:
+    EPDFNoObjectNumberLeft() : std::overflow_error("No object number left") {}
+};
 
 // One open PDF document: its file bytes, the object store that owns all of
 // its objects, the trailer, one slot per indirect object, and the security
@@ -98,6 +107,8 @@ public:
     // The first object whose text says "stream" but whose data could not be
     // found (0 for none): written out, its content would be lost.
     std::int32_t UndelimitedStream = 0;
+    // The last write stopped because the output would pass 2 GiB.
+    bool OutputTooLarge = false;
 
     // Security state read from an "Encrypt" dictionary.
     bool Encrypted = false;

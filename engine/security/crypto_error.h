@@ -4,8 +4,8 @@
 #include <string>
 
 // Raised when a cryptographic primitive cannot run at all: an algorithm the
-// crypto library does not provide (RC4 needs OpenSSL's legacy provider), a
-// key or IV of a size the cipher cannot take, or a failing random generator.
+// crypto library does not provide, a key or IV of a size the cipher cannot
+// take, or a failing random generator.
 class ECryptoError : public std::runtime_error
 {
 public:

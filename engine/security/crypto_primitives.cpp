@@ -1,166 +1,169 @@
 #include "engine/security/crypto_primitives.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
+#include <sys/random.h>
+
+// The low-level routines below are deprecated in OpenSSL 3 in favour of EVP,
+// but they run the same implementations without the provider machinery, whose
+// first use of each kind of algorithm costs more than locking a small file.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
-#include <openssl/rand.h>
+#include <openssl/md5.h>
+#include <openssl/rc4.h>
+#include <openssl/sha.h>
 
 #include "engine/security/crypto_error.h"
 #include "engine/security/random_source.h"
 
 namespace {
 
-// An algorithm fetched from the engine's library context the first time it is
-// asked for, so that a run pays only for the algorithms it uses. The fetch
-// runs once even when several threads ask at the same time; a failed fetch
-// stays failed (nullptr).
-template <typename T, T* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*)>
-class TFetchedAlgorithm
+// Once the process has run this much AES-CBC, it goes through EVP: only there
+// does OpenSSL use the processor's AES instructions, several times as fast as
+// the low-level routine, which pays off the one-time fetch of the cipher
+// (about a millisecond) within a few hundred kilobytes. A small file never
+// gets there; a large stream or the revision-6 hash (many short runs) does.
+constexpr std::uint64_t EvpAesThreshold = std::uint64_t{64} << 10;
+
+bool AesViaEvp(std::size_t size)
+{
+    static std::atomic<std::uint64_t> processed{0};
+    return processed.fetch_add(size, std::memory_order_relaxed) + size >= EvpAesThreshold;
+}
+
+// An AES-CBC cipher fetched from the engine's library context the first time
+// it is asked for. The fetch runs once even when several threads ask at the
+// same time; a failed fetch stays failed (nullptr).
+class TFetchedCipher
 {
 public:
-    TFetchedAlgorithm(OSSL_LIB_CTX* context, const char* name) : Context(context), Name(name) {}
+    explicit TFetchedCipher(const char* name) : Name(name) {}
 
-    T* Get()
+    const EVP_CIPHER* Get(OSSL_LIB_CTX* context)
     {
-        std::call_once(Once, [this] {
-            Algorithm = Context != nullptr ? Fetch(Context, Name, nullptr) : nullptr;
+        std::call_once(Once, [this, context] {
+            Cipher = context != nullptr ? EVP_CIPHER_fetch(context, Name, nullptr) : nullptr;
         });
-        return Algorithm;
+        return Cipher;
     }
 
 private:
-    OSSL_LIB_CTX* Context;
     const char* Name;
     std::once_flag Once;
-    T* Algorithm = nullptr;
+    EVP_CIPHER* Cipher = nullptr;
 };
 
-using TFetchedDigest = TFetchedAlgorithm<EVP_MD, EVP_MD_fetch>;
-using TFetchedCipher = TFetchedAlgorithm<EVP_CIPHER, EVP_CIPHER_fetch>;
-
-// OpenSSL would otherwise read the system's configuration file on its first
-// use of the default context (which RAND_bytes_ex consults even when given a
-// context of its own); the engine's context needs none of it. Nor does the
-// engine ever show OpenSSL's error texts, so they are not loaded either.
-OSSL_LIB_CTX* NewLibraryContext()
-{
-    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
-    return OSSL_LIB_CTX_new();
-}
-
-// The engine keeps a library context of its own so that loading the legacy
-// provider (home of RC4) does not change what the rest of the process sees.
-// Its providers are loaded explicitly, so the system's OpenSSL configuration
-// plays no part; the legacy provider is loaded only when RC4 is first needed.
-class TCryptoLibrary
+// The library context for the EVP ciphers, made on first use. OpenSSL would
+// otherwise read the system's configuration file and load its error texts;
+// the engine needs neither. Never destroyed: releasing the context at exit
+// costs about as much as locking a small file, and the process's end frees it.
+class TEvpLibrary
 {
 public:
-    TCryptoLibrary()
+    TEvpLibrary()
     {
-        if (Context != nullptr)
-            OSSL_PROVIDER_load(Context, "default");
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS,
+                            nullptr);
+        Context = OSSL_LIB_CTX_new();
     }
 
-    const EVP_CIPHER* Rc4()
+    const EVP_CIPHER* AesForKey(std::size_t keySize)
     {
-        std::call_once(LegacyOnce, [this] {
-            if (Context != nullptr)
-                OSSL_PROVIDER_load(Context, "legacy");
-        });
-        return Rc4Cipher.Get();
+        switch (keySize) {
+        case 16:
+            return Aes128.Get(Context);
+        case 24:
+            return Aes192.Get(Context);
+        default:
+            return Aes256.Get(Context);
+        }
     }
 
-    OSSL_LIB_CTX* const Context = NewLibraryContext();
-    std::once_flag LegacyOnce;
-    TFetchedDigest Md5{Context, "MD5"};
-    TFetchedDigest Sha256{Context, "SHA256"};
-    TFetchedDigest Sha384{Context, "SHA384"};
-    TFetchedDigest Sha512{Context, "SHA512"};
-    TFetchedCipher Rc4Cipher{Context, "RC4"};
-    TFetchedCipher Aes128{Context, "AES-128-CBC"};
-    TFetchedCipher Aes192{Context, "AES-192-CBC"};
-    TFetchedCipher Aes256{Context, "AES-256-CBC"};
+private:
+    OSSL_LIB_CTX* Context = nullptr;
+    TFetchedCipher Aes128{"AES-128-CBC"};
+    TFetchedCipher Aes192{"AES-192-CBC"};
+    TFetchedCipher Aes256{"AES-256-CBC"};
 };
 
-// Never destroyed: releasing the context, its providers and algorithms at exit
-// costs about as much as locking a small file, and the process's end frees
-// them anyway.
-TCryptoLibrary& Library()
+TEvpLibrary& EvpLibrary()
 {
-    static TCryptoLibrary* const library = new TCryptoLibrary;
+    static TEvpLibrary* const library = new TEvpLibrary;
     return *library;
 }
 
-template <typename T>
-T* Required(T* algorithm, const char* name)
+const unsigned char* Bytes(const std::string& text)
 {
-    if (algorithm == nullptr)
-        throw ECryptoError(std::string("Crypto library does not provide ") + name);
-    return algorithm;
+    return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-std::string Digest(const EVP_MD* md, const std::string& data)
+template <typename Context, std::size_t Size>
+std::string Digest(int (*init)(Context*), int (*update)(Context*, const void*, std::size_t),
+                   int (*final)(unsigned char*, Context*), const std::string& data)
 {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), data.data(), data.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), out, &length) != 1)
+    Context context;
+    unsigned char out[Size];
+    if (init(&context) != 1 || update(&context, data.data(), data.size()) != 1 ||
+        final(out, &context) != 1)
         throw ECryptoError("Digest failed");
-    return std::string(reinterpret_cast<const char*>(out), length);
+    return std::string(reinterpret_cast<const char*>(out), Size);
+}
+
+void CheckAesKey(const std::string& key)
+{
+    if (key.size() != 16 && key.size() != 24 && key.size() != 32)
+        throw ECryptoError("AES key must be 16, 24 or 32 bytes");
 }
 
 using TCipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-TCipherContext NewCipherContext()
+// EVP AES-CBC without padding over bytes in place (EVP allows the output to
+// be the input), in pieces small enough for the int-sized lengths of EVP.
+void EvpAesCbcInPlace(const std::string& key, const char* iv, char* bytes, std::size_t size,
+                      int encrypt)
 {
+    const EVP_CIPHER* cipher = EvpLibrary().AesForKey(key.size());
+    if (cipher == nullptr)
+        throw ECryptoError("Crypto library does not provide AES-CBC");
     TCipherContext ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx)
-        throw ECryptoError("Cipher context allocation failed");
-    return ctx;
-}
-
-// Runs an initialised context over bytes in place (EVP allows the output to
-// be the input for stream and CBC ciphers), in pieces small enough for the
-// int-sized lengths of the EVP interface. Block ciphers run without padding,
-// so the output length equals the input length.
-void RunCipherInPlace(EVP_CIPHER_CTX* ctx, char* bytes, std::size_t size)
-{
+    if (!ctx ||
+        EVP_CipherInit_ex2(ctx.get(), cipher, Bytes(key),
+                           reinterpret_cast<const unsigned char*>(iv), encrypt, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
+        throw ECryptoError("AES-CBC setup failed");
     constexpr std::size_t Piece = std::size_t{1} << 30;
     auto* data = reinterpret_cast<unsigned char*>(bytes);
-    std::size_t done = 0;
-    while (done < size) {
+    for (std::size_t done = 0; done < size;) {
         const int length = static_cast<int>(std::min(Piece, size - done));
         int written = 0;
-        if (EVP_CipherUpdate(ctx, data + done, &written, data + done, length) != 1 ||
+        if (EVP_CipherUpdate(ctx.get(), data + done, &written, data + done, length) != 1 ||
             written != length)
             throw ECryptoError("Cipher failed");
         done += static_cast<std::size_t>(length);
     }
-    int tail = 0;
-    unsigned char none[EVP_MAX_BLOCK_LENGTH];
-    if (EVP_CipherFinal_ex(ctx, none, &tail) != 1 || tail != 0)
-        throw ECryptoError("Cipher failed");
 }
 
-const EVP_CIPHER* AesForKey(const std::string& key)
+void LowLevelAesCbcInPlace(const std::string& key, const char* iv, char* bytes, std::size_t size,
+                           int encrypt)
 {
-    switch (key.size()) {
-    case 16:
-        return Required(Library().Aes128.Get(), "AES-128-CBC");
-    case 24:
-        return Required(Library().Aes192.Get(), "AES-192-CBC");
-    case 32:
-        return Required(Library().Aes256.Get(), "AES-256-CBC");
-    default:
-        throw ECryptoError("AES key must be 16, 24 or 32 bytes");
-    }
+    AES_KEY schedule;
+    const int bits = static_cast<int>(key.size() * 8);
+    const int status = encrypt != 0 ? AES_set_encrypt_key(Bytes(key), bits, &schedule)
+                                    : AES_set_decrypt_key(Bytes(key), bits, &schedule);
+    if (status != 0)
+        throw ECryptoError("AES-CBC setup failed");
+    unsigned char chain[AES_BLOCK_SIZE];
+    std::copy_n(iv, AES_BLOCK_SIZE, chain);
+    auto* data = reinterpret_cast<unsigned char*>(bytes);
+    AES_cbc_encrypt(data, data, size, &schedule, chain, encrypt != 0 ? AES_ENCRYPT : AES_DECRYPT);
 }
 
 // AES-CBC without padding over size bytes at bytes, in place. false (and
@@ -168,23 +171,21 @@ const EVP_CIPHER* AesForKey(const std::string& key)
 bool AesCbcInPlace(const std::string& key, const char* iv, char* bytes, std::size_t size,
                    int encrypt)
 {
-    const EVP_CIPHER* cipher = AesForKey(key);
-    if (size == 0 || size % 16 != 0)
+    CheckAesKey(key);
+    if (size == 0 || size % AES_BLOCK_SIZE != 0)
         return false;
-    TCipherContext ctx = NewCipherContext();
-    if (EVP_CipherInit_ex2(ctx.get(), cipher, reinterpret_cast<const unsigned char*>(key.data()),
-                           reinterpret_cast<const unsigned char*>(iv), encrypt, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1)
-        throw ECryptoError("AES-CBC setup failed");
-    RunCipherInPlace(ctx.get(), bytes, size);
+    if (AesViaEvp(size))
+        EvpAesCbcInPlace(key, iv, bytes, size, encrypt);
+    else
+        LowLevelAesCbcInPlace(key, iv, bytes, size, encrypt);
     return true;
 }
 
 std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::string& data,
                       int encrypt)
 {
-    AesForKey(key);
-    if (iv.size() != 16)
+    CheckAesKey(key);
+    if (iv.size() != AES_BLOCK_SIZE)
         throw ECryptoError("AES-CBC needs a 16-byte IV");
     std::string out = data;
     return AesCbcInPlace(key, iv.data(), out.data(), out.size(), encrypt) ? out : std::string();
@@ -192,36 +193,36 @@ std::string AesCbcRaw(const std::string& key, const std::string& iv, const std::
 
 } // namespace
 
+// Straight from the kernel's generator, which is what OpenSSL's seeds from:
+// no user-space generator to instantiate first.
 std::string SystemRandomBytes(std::size_t count)
 {
     std::string out(count, '\0');
-    if (count == 0)
-        return out;
-    OSSL_LIB_CTX* context = Library().Context;
-    if (context == nullptr ||
-        RAND_bytes_ex(context, reinterpret_cast<unsigned char*>(out.data()), count, 0) != 1)
-        throw ECryptoError("The system random generator failed");
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t got = getrandom(out.data() + done, count - done, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            throw ECryptoError("The system random generator failed");
+        done += static_cast<std::size_t>(got);
+    }
     return out;
 }
 
 std::string Md5Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Md5.Get(), "MD5"), data);
+    return Digest<MD5_CTX, MD5_DIGEST_LENGTH>(MD5_Init, MD5_Update, MD5_Final, data);
 }
 
 std::string Rc4Bytes(const std::string& key, const std::string& data)
 {
-    const EVP_CIPHER* rc4 = Required(Library().Rc4(), "RC4 (OpenSSL legacy provider not loaded)");
-    if (key.empty())
+    if (key.empty() || key.size() > INT_MAX)
         throw ECryptoError("RC4 needs a key of at least one byte");
-    TCipherContext ctx = NewCipherContext();
-    if (EVP_CipherInit_ex2(ctx.get(), rc4, nullptr, nullptr, 1, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_key_length(ctx.get(), static_cast<int>(key.size())) != 1 ||
-        EVP_CipherInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                           nullptr, 1, nullptr) != 1)
-        throw ECryptoError("RC4 setup failed");
+    RC4_KEY schedule;
+    RC4_set_key(&schedule, static_cast<int>(key.size()), Bytes(key));
     std::string out = data;
-    RunCipherInPlace(ctx.get(), out.data(), out.size());
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+    RC4(&schedule, out.size(), bytes, bytes);
     return out;
 }
 
@@ -270,15 +271,15 @@ std::string AesDecryptString(const std::string& key, const std::string& data)
 
 std::string Sha256Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Sha256.Get(), "SHA-256"), data);
+    return Digest<SHA256_CTX, SHA256_DIGEST_LENGTH>(SHA256_Init, SHA256_Update, SHA256_Final, data);
 }
 
 std::string Sha384Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Sha384.Get(), "SHA-384"), data);
+    return Digest<SHA512_CTX, SHA384_DIGEST_LENGTH>(SHA384_Init, SHA384_Update, SHA384_Final, data);
 }
 
 std::string Sha512Bytes(const std::string& data)
 {
-    return Digest(Required(Library().Sha512.Get(), "SHA-512"), data);
+    return Digest<SHA512_CTX, SHA512_DIGEST_LENGTH>(SHA512_Init, SHA512_Update, SHA512_Final, data);
 }

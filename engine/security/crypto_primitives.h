@@ -4,11 +4,10 @@
 #include <string>
 
 // One-shot cryptographic primitives over byte strings, all taken from
-// OpenSSL's EVP interfaces. Failures to run at all raise ECryptoError
-// (engine/security/crypto_error.h).
+// OpenSSL (its low-level routines, and EVP for long AES data). Failures to
+// run at all raise ECryptoError (engine/security/crypto_error.h).
 
-// count bytes from the cryptographic generator of the engine's library
-// context, which the operating system seeds.
+// count bytes from the operating system's cryptographic generator.
 std::string SystemRandomBytes(std::size_t count);
 
 // 16-byte MD5 digest (RFC 1321).

@@ -25,7 +25,7 @@ std::string DErezaZOZRandomSource::RandomWordBytes(int count)
 
 void DErezaZOZSystemRandom::SeedRandom()
 {
-    // OpenSSL seeds its generator from the operating system by itself.
+    // The operating system's generator seeds itself.
 }
 
 std::uint32_t DErezaZOZSystemRandom::NextRandom(std::uint32_t range)

@@ -20,9 +20,8 @@ public:
     virtual std::string RandomWordBytes(int count);
 };
 
-// Full-entropy draws from the generator of the engine's OpenSSL library
-// context (which the operating system seeds): words use all 32 bits and bytes
-// all 256 values.
+// Full-entropy draws from the operating system's cryptographic generator:
+// words use all 32 bits and bytes all 256 values.
 class DErezaZOZSystemRandom final : public DErezaZOZRandomSource
 {
 public:

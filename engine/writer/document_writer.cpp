@@ -48,7 +48,7 @@ std::int32_t TableSize(const TPDFDocument& document)
     }
     // Refused before the entries are allocated: a table this long could not
     // be addressed anyway.
-    if ((static_cast<std::int64_t>(highest) + 1) * EntrySize > MaxOffset) {
+    if (!TableFitsOutputLimit(highest)) {
         throw EPDFOutputTooLarge();
     }
     return highest + 1;
@@ -179,8 +179,17 @@ std::int32_t CheckedOffset(std::int64_t position)
     return static_cast<std::int32_t>(position);
 }
 
+// Where an object went: the table's line for its number. Half the size of a
+// cross-reference entry, which matters with hundreds of thousands of objects.
+struct TWrittenObject
+{
+    std::int32_t ObjectNumber;
+    std::int32_t Generation;
+    std::int32_t Offset;
+};
+
 void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
-                  const std::vector<std::int32_t>& containers)
+                  const std::vector<std::int32_t>& containers, std::vector<TWrittenObject>& written)
 {
     const bool encrypting = IsProtected(document) == 1;
     std::string text;
@@ -191,17 +200,14 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
             HoldsObjectStream(*slot)) {
             continue;
         }
-        TPDFXRefEntry entry;
-        entry.ObjectNumber = slot->ObjectNumber;
-        entry.Offset = CheckedOffset(out.Position());
+        const std::int32_t offset = CheckedOffset(out.Position());
         WriteSlotBlock(out, text, document, *slot, encrypting);
         // Written without its data, such an object would lose content (a page's
         // text, an image) while the file still looked complete.
         if (document.UndelimitedStream != 0) {
             throw EPDFStreamDataLost();
         }
-        entry.Generation = std::max(slot->Generation, 0);
-        document.Entries.push_back(entry);
+        written.push_back({slot->ObjectNumber, std::max(slot->Generation, 0), offset});
         ReleaseIfFetchedForWriting(document, *slot, before);
     }
 }
@@ -216,9 +222,9 @@ void PutZeroPadded(char* end, std::int64_t value, int width)
     }
 }
 
-void WriteEntry(TBufferedOutput& out, const TPDFXRefEntry& entry)
+void WriteEntry(TBufferedOutput& out, const TWrittenObject& entry, bool inUse)
 {
-    const char* kind = entry.InUse ? " n \n" : " f \n";
+    const char* kind = inUse ? " n \n" : " f \n";
     if (entry.Offset < 0 || entry.Generation < 0 || entry.Generation > 99999) {
         out.Write(FormatZeroPadded(entry.Offset, 10) + ' ' + FormatZeroPadded(entry.Generation, 5) +
                   kind);
@@ -236,47 +242,47 @@ void WriteEntry(TBufferedOutput& out, const TPDFXRefEntry& entry)
 // place: offset in 10 digits, generation in 5, the kind and a two-byte line
 // end. Offsets stay below 2^31, so only a generation beyond five digits
 // (from a damaged cross-reference stream) takes the general formatting.
-// The table is written from Entries, the written objects, sorted by number:
+// The table is written from the written objects, sorted by number:
 // the numbers between them are written free as they come (offset 0, next
 // free 0: the free entries are not chained), entry 0 with generation 65535,
 // so that a file naming a huge number never holds its whole table. Of two
 // objects written with one number, the later one's entry counts.
-void WriteTable(TPDFDocument& document, std::int32_t count, TBufferedOutput& out)
+void WriteTable(std::vector<TWrittenObject>& written, std::int32_t count, TBufferedOutput& out)
 {
-    std::vector<TPDFXRefEntry>& written = document.Entries;
-    std::stable_sort(written.begin(), written.end(),
-                     [](const TPDFXRefEntry& a, const TPDFXRefEntry& b) {
-                         return a.ObjectNumber < b.ObjectNumber;
-                     });
+    // Slots are nearly always in number order already; sorting would take a
+    // buffer as large as the list.
+    const auto byNumber = [](const TWrittenObject& a, const TWrittenObject& b) {
+        return a.ObjectNumber < b.ObjectNumber;
+    };
+    if (!std::is_sorted(written.begin(), written.end(), byNumber))
+        std::stable_sort(written.begin(), written.end(), byNumber);
     out.Write("xref\n0 " + std::to_string(count) + "\n");
-    TPDFXRefEntry free;
-    free.InUse = false;
-    free.Generation = 65535;
+    TWrittenObject free{0, 65535, 0};
     auto next = written.begin();
     for (std::int32_t number = 0; number < count; ++number) {
-        const TPDFXRefEntry* entry = &free;
+        const TWrittenObject* entry = &free;
         for (; next != written.end() && next->ObjectNumber <= number; ++next) {
             if (next->ObjectNumber == number) {
                 entry = &*next;
             }
         }
-        WriteEntry(out, *entry);
+        WriteEntry(out, *entry, entry != &free);
         free.Generation = 0;
     }
-    std::vector<TPDFXRefEntry>().swap(written);
 }
 
 void WriteDocument(TPDFDocument& document, TBufferedOutput& out)
 {
-    document.Entries.clear();
+    std::vector<TPDFXRefEntry>().swap(document.Entries);
     out.Write("%PDF-" + document.HeaderVersion + "\n");
     out.Write(BinaryComment);
     const std::vector<std::int32_t> containers = CollectContainers(document);
     const std::int32_t count = TableSize(document);
-    document.Entries.reserve(document.Slots.size());
-    WriteObjects(document, out, containers);
+    std::vector<TWrittenObject> written;
+    written.reserve(document.Slots.size());
+    WriteObjects(document, out, containers, written);
     const std::int64_t table = CheckedOffset(out.Position());
-    WriteTable(document, count, out);
+    WriteTable(written, count, out);
     document.Trailer->RemoveEntry("XRefStm");
     out.Write("trailer\n" + document.Trailer->WriteText());
     out.Write("startxref\n" + std::to_string(table) + "\n%%EOF\n");
@@ -301,9 +307,13 @@ bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream)
 {
     const std::int32_t page = document.PageTree ? document.PageTree->CurrentPage() : 0;
     bool written = true;
+    document.OutputTooLarge = false;
     try {
         TBufferedOutput out(stream);
         WriteDocument(document, out);
+    } catch (const EPDFOutputTooLarge&) {
+        document.OutputTooLarge = true;
+        written = false;
     } catch (const std::exception&) {
         written = false;
     }
@@ -319,4 +329,9 @@ bool WriteToFile(TPDFDocument& document, const std::u16string& fileName)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TableFitsOutputLimit(std::int64_t highestNumber)
+{
+    return (highestNumber + 1) * EntrySize <= MaxOffset;
 }

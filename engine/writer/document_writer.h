@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class DErezaZOZStream;
@@ -12,13 +13,14 @@ class TPDFDocument;
 // object streams are written as ordinary objects; the object streams
 // themselves become free entries.
 
-// Writes the document at the stream's current position and rebuilds the
-// document's Entries to describe what was written. False when writing or
+// Writes the document at the stream's current position (the document's
+// Entries, the load's cross-reference data, are let go). False when writing or
 // serialising failed part-way (what was written stays in the stream) or an
 // offset would not fit the table's 32-bit signed field, or when the data of a
 // stream could not be found (the document's UndelimitedStream). Never throws.
 // Objects that only writing brought into memory are freed again once
 // written; they are read from the file again when next needed.
+// The document's OutputTooLarge tells the offset failure from the others.
 bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream);
 
 // Writes the document into a new temporary file beside fileName and, only
@@ -26,3 +28,8 @@ bool WriteToStream(TPDFDocument& document, DErezaZOZStream& stream);
 // failure the temporary file is removed and whatever was at fileName is left
 // untouched. Never throws.
 bool WriteToFile(TPDFDocument& document, const std::u16string& fileName);
+
+// Whether a table with entries for the numbers 0 to highestNumber ends below
+// 2 GiB, where the table's offsets, read as 32-bit signed numbers, end: a file
+// naming a higher number cannot be written, whatever else it holds.
+bool TableFitsOutputLimit(std::int64_t highestNumber);

@@ -110,12 +110,23 @@ TEST_F(ChildLockTest, AHugeObjectNumberCostsTheTableOnDiskNotInMemory)
 TEST_F(ChildLockTest, ANumberWhoseTablePassesTheOutputLimitFailsWithAReason)
 {
     // 2 * 10^8 entries are 4 GB of table; 2^31 - 2 leaves the encryption
-    // dictionary the last number there is.
-    for (const std::int64_t number : {std::int64_t{200'000'000}, std::int64_t{2147483646}}) {
+    // dictionary the last number there is. 2^31 - 1 fails while loading:
+    // page 1 has no contents, and making it an empty contents array takes a
+    // number there is no more of.
+    struct Case
+    {
+        std::int64_t Number;
+        const char* Pages;
+    };
+    for (const auto& [number, pages] :
+         {Case{200'000'000, "\"pages\":1"}, Case{2147483646, "\"pages\":1"},
+          Case{2147483647, "\"pages\":null"}}) {
         const TLockRun run = Lock(Put("huge.pdf", FileNaming(number)));
         EXPECT_EQ(run.Status, 1) << number;
         EXPECT_NE(run.Out.find("\"status\":\"failed\""), std::string::npos) << run.Out;
-        EXPECT_NE(run.Out.find("\"pages\":1"), std::string::npos) << run.Out;
+        EXPECT_NE(run.Out.find("\"reason_code\":\"output_too_large\""), std::string::npos)
+            << run.Out;
+        EXPECT_NE(run.Out.find(pages), std::string::npos) << run.Out;
         EXPECT_EQ(run.Err, "locked 0, skipped 0, failed 1 of 1 file\n") << number;
         EXPECT_TRUE(Outputs().empty()) << number;
         EXPECT_LT(run.PeakBytes, std::int64_t{300} << 20) << number;

@@ -17,12 +17,14 @@ std::string EveryPrimitive()
     const std::string key(16, 'k');
     const std::string iv(16, 'i');
     const std::string block(16, 'b');
+    const std::string longData(std::size_t{1} << 16, 'l');
     try {
         return ToHex(Md5Bytes(block)) + ToHex(Sha256Bytes(block)) + ToHex(Sha384Bytes(block)) +
                ToHex(Sha512Bytes(block)) + ToHex(Rc4Bytes(key, block)) +
                ToHex(AesCbcEncryptRaw(key, iv, block)) +
                ToHex(AesCbcEncryptRaw(key + key.substr(0, 8), iv, block)) +
                ToHex(AesCbcEncryptRaw(key + key, iv, block)) +
+               ToHex(Md5Bytes(AesCbcEncryptRaw(key, iv, longData))) +
                std::to_string(SystemRandomBytes(16).size());
     } catch (const ECryptoError& error) {
         return error.what();
@@ -41,7 +43,7 @@ TEST(CryptoPrimitives, FirstUseFromSeveralThreadsAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     const std::string expected = EveryPrimitive();
-    ASSERT_EQ(expected.size(), 2u * (16 + 32 + 48 + 64 + 4 * 16) + 2) << expected;
+    ASSERT_EQ(expected.size(), 2u * (16 + 32 + 48 + 64 + 5 * 16) + 2) << expected;
     for (const std::string& result : results)
         EXPECT_EQ(result, expected);
 }
@@ -91,8 +93,7 @@ TEST(CryptoPrimitives, DigestsMatchPublishedVectors)
         EXPECT_EQ(ToHex(c.Function(c.Message)), c.Expected) << "message \"" << c.Message << "\"";
 }
 
-// RFC 6229: keystream bytes (RC4 over zeros) at several offsets. A missing
-// legacy provider makes Rc4Bytes throw, which fails this test loudly.
+// RFC 6229: keystream bytes (RC4 over zeros) at several offsets.
 TEST(CryptoPrimitives, Rc4MatchesRfc6229Keystreams)
 {
     struct Case
@@ -114,8 +115,7 @@ TEST(CryptoPrimitives, Rc4MatchesRfc6229Keystreams)
     };
     for (const Case& c : cases) {
         std::string keystream;
-        ASSERT_NO_THROW(keystream = Rc4Bytes(FromHex(c.Key), std::string(c.Offset + 16, '\0')))
-            << "RC4 unavailable: is OpenSSL's legacy provider (ossl-modules/legacy.so) installed?";
+        ASSERT_NO_THROW(keystream = Rc4Bytes(FromHex(c.Key), std::string(c.Offset + 16, '\0')));
         EXPECT_EQ(ToHex(keystream.substr(c.Offset)), c.Expected)
             << "key " << c.Key << " offset " << c.Offset;
     }
@@ -154,6 +154,31 @@ TEST(CryptoPrimitives, AesCbcMatchesSp800_38a)
         EXPECT_EQ(ToHex(AesCbcEncryptRaw(FromHex(c.Key), iv, plain)), c.Cipher) << "key " << c.Key;
         EXPECT_EQ(AesCbcDecryptRaw(FromHex(c.Key), iv, FromHex(c.Cipher)), plain)
             << "key " << c.Key;
+    }
+}
+
+// Long data takes another route through the crypto library than short data
+// (one that uses the processor's AES instructions); both must give CBC's
+// result, which is that of encrypting the data in pieces, each piece chained
+// to the last cipher block of the one before.
+TEST(CryptoPrimitives, AesCbcOfLongDataEqualsChainedShortPieces)
+{
+    const std::string iv = FromHex("000102030405060708090a0b0c0d0e0f");
+    constexpr std::size_t PieceSize = 4096;
+    std::string plain;
+    for (std::size_t i = 0; i < 80 * PieceSize; ++i)
+        plain.push_back(static_cast<char>(i * 7 % 251));
+    for (const std::size_t keySize : {16, 24, 32}) {
+        const std::string key(keySize, '\x5a');
+        std::string chained;
+        std::string chain = iv;
+        for (std::size_t at = 0; at < plain.size(); at += PieceSize) {
+            chained += AesCbcEncryptRaw(key, chain, plain.substr(at, PieceSize));
+            chain = chained.substr(chained.size() - 16);
+        }
+        const std::string whole = AesCbcEncryptRaw(key, iv, plain);
+        EXPECT_TRUE(whole == chained) << "key size " << keySize;
+        EXPECT_TRUE(AesCbcDecryptRaw(key, iv, whole) == plain) << "key size " << keySize;
     }
 }
 
