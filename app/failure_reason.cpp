@@ -4,7 +4,7 @@ const std::vector<TFailureName>& FailureNames()
 {
     static const std::vector<TFailureName> names = {
         {TFailure::NotFound, "not_found", "file not found"},
-        {TFailure::IsFolder, "is_folder", "is a folder (give -r to lock the PDF files in it)"},
+        {TFailure::IsFolder, "is_folder", "is a folder"},
         {TFailure::Unreadable, "unreadable", "file could not be opened"},
         {TFailure::NotPdf, "not_pdf", "not a PDF file (no \"%PDF-\" header)"},
         {TFailure::Damaged, "damaged", "PDF file damaged beyond repair"},

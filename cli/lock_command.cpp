@@ -225,7 +225,7 @@ public:
         outcome.Repaired = Repaired.at(static_cast<size_t>(index));
         outcome.Code = result.ErrorCode;
         DescribeJobFailure(outcome, result);
-        AddOptionHint(outcome, result);
+        AddOptionHint(outcome, result.Clash);
         FPrinter.Record(FileOf(index), std::move(outcome));
     }
 
@@ -276,13 +276,14 @@ bool CheckLoaded(TPDFEngine& engine, const std::u16string& file, bool loaded,
         return false;
     const int32_t protection = engine.IsProtected();
     DescribeRefusal(checked.Refusal, loaded, protection, engine.LastLoadFoundHeader());
+    AddOptionHint(checked.Refusal, TClashKind::None);
     if (checked.Refused())
         return false;
     checked.Pages = engine.CountPages();
     checked.Repaired = engine.IsRepaired() == 1;
     if (checked.Repaired)
-        std::cerr << "davova-lock: warning: " + TextToUtf8(file) +
-                         ": damaged; read from the objects found in it\n";
+        std::cerr << "davova-lock: warning: " << ShownName(file)
+                  << ": damaged; read from the objects found in it\n";
     return true;
 }
 

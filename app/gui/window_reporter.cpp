@@ -9,18 +9,6 @@
 #include "app/gui/desktop_services.h"
 #include "app/gui/main_window.h"
 
-namespace {
-
-// Some reasons end in advice for the command line, "(give -r ...)", that
-// means nothing in the window.
-std::string WithoutOptionHint(const std::string& reason)
-{
-    const size_t hint = reason.find(" (give -");
-    return hint == std::string::npos ? reason : reason.substr(0, hint);
-}
-
-} // namespace
-
 void TWindowReporter::FocusList()
 {
     if (!FForm.StartedWithArgument())
@@ -87,6 +75,6 @@ void TWindowReporter::EntryFinished(int index, const TLockEntryResult& result)
     if (outcome.Reason.empty())
         return;
     const std::u16string status = entry.Status;
-    FForm.LockList().SetStatus(
-        index, status, QString::fromStdString(WithoutOptionHint(outcome.Reason)).toStdU16String());
+    FForm.LockList().SetStatus(index, status,
+                               QString::fromStdString(outcome.Reason).toStdU16String());
 }

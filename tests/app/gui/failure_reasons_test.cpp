@@ -91,7 +91,6 @@ void TFailureReasonsTest::everyFailureSaysWhy_data()
         const char* Reason;
     } cases[] = {
         {"missing file", "missing", "", "file not found"},
-        // Without the command line's advice to give -r.
         {"a folder", "folder", "", "is a folder"},
         {"not a PDF", "text.pdf", "", "not a PDF file (no \"%PDF-\" header)"},
         {"damaged", "half.pdf", "", "PDF file damaged beyond repair"},
