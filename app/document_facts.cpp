@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/file_outcome.h"
+#include "engine/objects/memory_stream.h"
 
 namespace {
 
@@ -26,6 +27,29 @@ void ReadOpenedDocument(TPDFEngine& engine, TDocumentFacts& facts)
     facts.Pages = engine.CountPages();
     facts.Signed = engine.IsSigned() == 1;
     facts.Producer = engine.Producer();
+    const std::string version = engine.HeaderVersion();
+    if (!version.empty())
+        facts.HeaderVersion = version;
+}
+
+// The facts of what engine just loaded (loaded: the load's result).
+TDocumentFacts LoadedFacts(TPDFEngine& engine, const std::u16string& name, bool loaded)
+{
+    TDocumentFacts facts;
+    facts.File = name;
+    facts.Code = engine.LastError();
+    facts.Protection = engine.LastLoadProtection();
+    if (loaded) {
+        ReadOpenedDocument(engine, facts);
+        return facts;
+    }
+    TFileOutcome outcome;
+    outcome.File = name;
+    outcome.Code = facts.Code;
+    DescribeRefusal(outcome, false, 0, engine.LastLoadFoundHeader());
+    facts.Failure = outcome.Failure;
+    facts.Reason = outcome.Reason;
+    return facts;
 }
 
 } // namespace
@@ -33,23 +57,19 @@ void ReadOpenedDocument(TPDFEngine& engine, TDocumentFacts& facts)
 TDocumentFacts GatherDocumentFacts(const std::u16string& file, const std::u16string& password,
                                    const TPDFEngineFactory& createEngine)
 {
-    TDocumentFacts facts;
-    facts.File = file;
     const std::unique_ptr<TPDFEngine> engine = createEngine();
     const bool loaded = engine->LoadDocumentFile(file, password) == 1;
-    facts.Code = engine->LastError();
-    facts.Protection = engine->LastLoadProtection();
-    if (loaded) {
-        ReadOpenedDocument(*engine, facts);
-        return facts;
-    }
-    TFileOutcome outcome;
-    outcome.File = file;
-    outcome.Code = facts.Code;
-    DescribeRefusal(outcome, false, 0, engine->LastLoadFoundHeader());
-    facts.Failure = outcome.Failure;
-    facts.Reason = outcome.Reason;
-    return facts;
+    return LoadedFacts(*engine, file, loaded);
+}
+
+TDocumentFacts GatherDocumentFactsFromBytes(const std::string& data, const std::u16string& name,
+                                            const std::u16string& password,
+                                            const TPDFEngineFactory& createEngine)
+{
+    const std::unique_ptr<TPDFEngine> engine = createEngine();
+    DErezaZOZMemoryStream stream(data);
+    const bool loaded = engine->LoadDocumentStream(stream, password) == 1;
+    return LoadedFacts(*engine, name, loaded);
 }
 
 std::string ProtectionLevelName(const TProtectionFacts& protection)
@@ -85,4 +105,10 @@ std::vector<std::string> AllowedSwitches(int32_t permissions, int32_t revision)
             names.emplace_back(bit.Name);
     }
     return names;
+}
+
+std::vector<std::string> UserAllowedSwitches(const TProtectionFacts& protection)
+{
+    return protection.Protected ? AllowedSwitches(protection.Permissions, protection.Revision)
+                                : AllowedSwitches(-1, 6);
 }

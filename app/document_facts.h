@@ -26,11 +26,18 @@ struct TDocumentFacts
     std::optional<int32_t> Pages;
     std::optional<bool> Signed;
     std::optional<std::u16string> Producer;
+    // The header's version ("1.7"), where the engine tells it.
+    std::optional<std::string> HeaderVersion;
 };
 
 // Loads file with a fresh engine, with password, and gathers its facts.
 TDocumentFacts GatherDocumentFacts(const std::u16string& file, const std::u16string& password,
                                    const TPDFEngineFactory& createEngine);
+// The same for a document held in memory; name stands for it in the facts
+// and their reasons.
+TDocumentFacts GatherDocumentFactsFromBytes(const std::string& data, const std::u16string& name,
+                                            const std::u16string& password,
+                                            const TPDFEngineFactory& createEngine);
 
 // The level name the command line gives the protection ("rc4-40",
 // "rc4-128", "aes-128", "aes-256-r5", "aes-256"); "" when none matches.
@@ -43,3 +50,6 @@ std::string ProtectionCipher(const TProtectionFacts& protection);
 // for print-high, fill-forms, copy-access and assemble: readers derive them
 // from print, annotate, copy and modify.
 std::vector<std::string> AllowedSwitches(int32_t permissions, int32_t revision);
+// What the user password of a file with this protection allows: every
+// switch when it is not protected.
+std::vector<std::string> UserAllowedSwitches(const TProtectionFacts& protection);

@@ -21,19 +21,6 @@ std::string Joined(const std::vector<std::string>& names, const std::string& sep
     return text;
 }
 
-const std::vector<std::string>& EverySwitch()
-{
-    static const std::vector<std::string> all = AllowedSwitches(-1, 6);
-    return all;
-}
-
-// What the user password allows: everything when the file is not protected.
-std::vector<std::string> Allowed(const TProtectionFacts& protection)
-{
-    return protection.Protected ? AllowedSwitches(protection.Permissions, protection.Revision)
-                                : EverySwitch();
-}
-
 std::string ProtectionLine(const TProtectionFacts& protection)
 {
     if (!protection.Protected)
@@ -75,8 +62,9 @@ std::string InfoText(const TDocumentFacts& facts)
     std::string text = ShownName(facts.File) + "\n";
     text.append("  protected:            ").append(ProtectionLine(protection)).append("\n");
     if (!protection.Protected || protection.Supported) {
-        text.append("  user password allows: ").append(Joined(Allowed(protection), ", "));
-        text.append(Allowed(protection).empty() ? "nothing\n" : "\n");
+        const std::vector<std::string> allowed = UserAllowedSwitches(protection);
+        text.append("  user password allows: ").append(Joined(allowed, ", "));
+        text.append(allowed.empty() ? "nothing\n" : "\n");
         text.append("  metadata encrypted:   ");
         text.append(YesNo(protection.Protected && protection.MetadataEncrypted)).append("\n");
     }
@@ -105,7 +93,7 @@ std::string InfoJson(const TDocumentFacts& facts)
         .append(OrNull(levelKnown, JsonString(ProtectionCipher(protection))));
     json.append(",\"key_length\":")
         .append(OrNull(levelKnown, std::to_string(protection.KeyLength)));
-    json.append(",\"allowed\":").append(OrNull(known, JsonList(Allowed(protection))));
+    json.append(",\"allowed\":").append(OrNull(known, JsonList(UserAllowedSwitches(protection))));
     json.append(",\"metadata_encrypted\":")
         .append(OrNull(known, Bool(protection.Protected && protection.MetadataEncrypted)));
     json.append(",\"opened\":").append(Bool(facts.Opened));

@@ -278,6 +278,15 @@ std::u16string DErezaZOZ::Producer()
     }
 }
 
+std::string DErezaZOZ::HeaderVersion()
+{
+    try {
+        return Filled(*FSelected).HeaderVersion;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 int32_t DErezaZOZ::CountPages()
 {
     try {
@@ -289,10 +298,20 @@ int32_t DErezaZOZ::CountPages()
 
 int32_t DErezaZOZ::SaveDocumentFile(const std::u16string& fileName)
 {
+    return SaveDocument([&](TPDFDocument& document) { return WriteToFile(document, fileName); });
+}
+
+int32_t DErezaZOZ::SaveDocumentStream(DErezaZOZStream& stream)
+{
+    return SaveDocument([&](TPDFDocument& document) { return WriteToStream(document, stream); });
+}
+
+int32_t DErezaZOZ::SaveDocument(const std::function<bool(TPDFDocument&)>& write)
+{
     SetLastError(PDF_ERROR_NONE);
     TPDFDocument& document = Filled(*FSelected);
     SetInfo(document, "ModDate", BytesToText(PDFDateNow()), false);
-    if (WriteToFile(document, fileName))
+    if (write(document))
         return 1;
     if (document.UndelimitedStream != 0)
         SetLastError(PDF_ERROR_STREAM_DATA_LOST);

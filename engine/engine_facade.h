@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ public:
     int32_t IsRepaired() override;
     int32_t RemoveProtection(const std::u16string& ownerPassword) override;
     std::u16string Producer() override;
+    std::string HeaderVersion() override;
     int32_t CountPages() override;
     int32_t SaveDocumentFile(const std::u16string& fileName) override;
     int32_t CurrentDocument() override;
@@ -43,6 +45,10 @@ public:
     int32_t AddBlankDocument() override;
     int32_t UseDocument(int32_t handle) override;
 
+    // Writes the selected document into stream as SaveDocumentFile writes it
+    // into a file, with the same codes in LastError on failure (what was
+    // written stays in the stream).
+    int32_t SaveDocumentStream(DErezaZOZStream& stream);
     // 1 when page n of the selected document became its current page.
     int32_t MakePageCurrent(int32_t n);
     // The handle of document, appended to the handle table on first use; 0
@@ -70,6 +76,9 @@ private:
     TPDFDocument* HandleTarget(int32_t handle) const;
     void Select(TPDFDocument* document);
     int32_t IndexOf(const TPDFDocument* document) const;
+    // Stamps the selected document's ModDate and writes it with write,
+    // setting LastError from what the writer left in the document.
+    int32_t SaveDocument(const std::function<bool(TPDFDocument&)>& write);
 
     std::vector<std::unique_ptr<TPDFDocument>> FDocuments;
     TPDFDocument* FSelected = nullptr;

@@ -59,6 +59,9 @@ public:
     // The selected document's producer: its information dictionary's
     // "Producer", else its XMP metadata's; empty when it names none.
     virtual std::u16string Producer() { return {}; }
+    // The selected document's header version ("1.7"); empty where the
+    // engine does not tell it.
+    virtual std::string HeaderVersion() { return {}; }
     virtual int32_t CountPages() = 0;
     virtual int32_t SaveDocumentFile(const std::u16string& fileName) = 0;
     virtual int32_t CurrentDocument() = 0;

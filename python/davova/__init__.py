@@ -7,7 +7,7 @@ The same engine and the same rules as the davova-lock command line::
     print(result.output)                      # out/report-Locked.pdf
 
     locked = davova.lock_bytes(data, owner="admin", allow=("print",))
-    davova.info(locked, password="admin")     # {'pages': 1, 'encrypted': True, ...}
+    davova.info(locked, password="admin")     # {'protected': True, 'pages': 1, ...}
 
 Failures raise LockError (or one of its subclasses) whose ``reason_code`` is
 the word the command line's JSON records use. The engine releases the GIL

@@ -1,5 +1,5 @@
 from os import PathLike
-from typing import Iterable, Mapping, Optional, Union
+from typing import Iterable, Literal, Mapping, Optional, TypedDict, Union
 
 StrPath = Union[str, PathLike[str]]
 
@@ -48,6 +48,34 @@ def lock_bytes(
     allow: Iterable[str] = ...,
     allow_signed: bool = ...,
 ) -> bytes: ...
+# What davova.info returns: the keys of davova-lock's "--info --json" record,
+# then encrypted (the same as protected) and pdf_version (the header's
+# version), which earlier versions returned as encrypted and version.
+_Info = TypedDict(
+    "_Info",
+    {
+        "version": int,
+        "kind": Literal["info"],
+        "file": Optional[str],
+        "protected": bool,
+        "level": Optional[str],
+        "revision": Optional[int],
+        "cipher": Optional[str],
+        "key_length": Optional[int],
+        "allowed": Optional[list[str]],
+        "metadata_encrypted": Optional[bool],
+        "opened": bool,
+        "signed": Optional[bool],
+        "pages": Optional[int],
+        "producer": Optional[str],
+        "code": int,
+        "reason_code": Optional[str],
+        "reason": Optional[str],
+        "encrypted": bool,
+        "pdf_version": Optional[str],
+    },
+)
+
 def info(
     path_or_bytes: Union[StrPath, bytes, bytearray, memoryview], password: Optional[str] = ...
-) -> dict[str, object]: ...
+) -> _Info: ...

@@ -3,6 +3,7 @@
 import os
 
 from davova import _engine
+from davova._chunk import JSON_FORMAT_VERSION
 from davova._errors import error_for
 from davova._options import request
 from davova._result import Result
@@ -67,17 +68,36 @@ def lock_bytes(data, *, user=None, owner=None, level="aes-256", allow=(), allow_
 
 
 def info(path_or_bytes, password=None):
-    """What the engine sees in a PDF: pages, version, encrypted, signed.
+    """What ``davova-lock --info`` shows of a PDF, as a dict.
 
-    ``path_or_bytes`` is a path or the document's bytes; ``password`` opens
-    an encrypted one. LockError when it does not open.
+    ``path_or_bytes`` is a path or the document's bytes. The dict has the
+    keys of the command line's info record (``man davova-lock``, "Info
+    records"), with the same values: ``version`` (1, the record format),
+    ``kind`` ("info"), ``file`` (the path as given; None for bytes),
+    ``protected``, ``level``, ``revision``, ``cipher``, ``key_length``,
+    ``allowed``, ``metadata_encrypted``, ``opened``, ``signed``, ``pages``,
+    ``producer``, ``code``, ``reason_code`` and ``reason``. Two more keys keep
+    what earlier versions of this function returned: ``encrypted``, the same
+    as ``protected``, and ``pdf_version``, the header's version ("1.7"),
+    which earlier versions called ``version``.
+
+    A protected document that does not open without a password is described
+    as far as its protection when no ``password`` is given: ``opened`` is
+    False, ``reason_code`` "password_required". A ``password`` that does not
+    open it raises PasswordRequiredError, and a document that cannot be read
+    at all (missing, not a PDF, damaged) raises LockError (a subclass for
+    the common causes).
     """
     if isinstance(path_or_bytes, (bytes, bytearray, memoryview)):
         path = None
-        facts = _engine.bytes_facts(bytes(path_or_bytes), password or "")
+        facts = _engine.bytes_info(bytes(path_or_bytes), password or "")
     else:
         path = os.fspath(path_or_bytes)
-        facts = _engine.file_facts(path, password or "")
-    if facts["reason_code"]:
+        facts = _engine.file_info(path, password or "")
+    described = facts["opened"] or (facts["protected"] and not password)
+    if not described:
         raise error_for(facts["reason_code"], facts["reason"], path)
-    return {key: facts[key] for key in ("pages", "version", "encrypted", "signed")}
+    record = {"version": JSON_FORMAT_VERSION, "kind": "info", "file": path}
+    record.update(facts)
+    record["encrypted"] = facts["protected"]
+    return record

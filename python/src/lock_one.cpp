@@ -1,18 +1,14 @@
 #include "python/src/lock_one.h"
 
-#include <memory>
 #include <vector>
 
 #include "app/failure_reason.h"
 #include "app/file_outcome.h"
 #include "app/output_clash.h"
 #include "app/password_fit.h"
-#include "engine/document/pdf_document.h"
-#include "engine/document_info.h"
 #include "engine/engine_facade.h"
 #include "engine/objects/memory_stream.h"
 #include "engine/objects/text_conversions.h"
-#include "engine/writer/document_writer.h"
 
 namespace {
 
@@ -136,46 +132,9 @@ TLockOneOutcome LockBytes(const std::string& data, const TLockOneRequest& reques
     outcome.Pages = engine.CountPages();
     if (std::optional<TLockOneOutcome> refused = Protect(engine, name, request))
         return *refused;
-    TPDFDocument& document = engine.SelectedDocument();
-    SetInfo(document, "ModDate", BytesToText(PDFDateNow()), false);
     DErezaZOZMemoryStream out;
-    if (!WriteToStream(document, out))
-        return SaveFailure(name, u"memory",
-                           document.UndelimitedStream != 0 ? PDF_ERROR_STREAM_DATA_LOST : 0);
+    if (engine.SaveDocumentStream(out) != 1)
+        return SaveFailure(name, u"memory", engine.LastError());
     outcome.Data = out.Bytes();
     return outcome;
-}
-
-namespace {
-
-TDocumentFacts Facts(DErezaZOZ& engine, const std::u16string& name, bool loaded)
-{
-    TDocumentFacts facts;
-    if (!loaded) {
-        if (std::optional<TLockOneOutcome> refused = LoadRefusal(engine, name, false))
-            facts.Open = *refused;
-        return facts;
-    }
-    facts.Pages = engine.CountPages();
-    facts.Encrypted = engine.IsProtected() != 0;
-    facts.Signed = engine.IsSigned() == 1;
-    facts.Version = engine.SelectedDocument().HeaderVersion;
-    return facts;
-}
-
-} // namespace
-
-TDocumentFacts FileFacts(const std::u16string& path, const std::u16string& password)
-{
-    DErezaZOZ engine;
-    const bool loaded = engine.LoadDocumentFile(path, password) == 1;
-    return Facts(engine, path, loaded);
-}
-
-TDocumentFacts BytesFacts(const std::string& data, const std::u16string& password)
-{
-    DErezaZOZ engine;
-    DErezaZOZMemoryStream in(data);
-    const bool loaded = engine.LoadDocumentStream(in, password) == 1;
-    return Facts(engine, u"the document", loaded);
 }

@@ -37,17 +37,3 @@ TLockOneOutcome LockFile(const std::u16string& source, const std::u16string& out
                          const TLockOneRequest& request);
 // Locks a document held in memory; the locked document in Data.
 TLockOneOutcome LockBytes(const std::string& data, const TLockOneRequest& request);
-
-// What opening a document shows: its pages, header version, whether it is
-// encrypted or signed. Reason set when it does not open with password.
-struct TDocumentFacts
-{
-    TLockOneOutcome Open;
-    int32_t Pages = 0;
-    std::string Version;
-    bool Encrypted = false;
-    bool Signed = false;
-};
-
-TDocumentFacts FileFacts(const std::u16string& path, const std::u16string& password);
-TDocumentFacts BytesFacts(const std::string& data, const std::u16string& password);

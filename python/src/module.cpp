@@ -5,13 +5,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "app/document_facts.h"
 #include "app/failure_reason.h"
 #include "app/output_clash.h"
 #include "app/output_path.h"
 #include "app/settings_mapping.h"
+#include "engine/engine_facade.h"
+#include "engine/objects/text_conversions.h"
 #include "python/src/lock_one.h"
 
 namespace py = pybind11;
@@ -27,16 +31,46 @@ py::dict OutcomeDict(const TLockOneOutcome& outcome)
     return result;
 }
 
-py::dict FactsDict(const TDocumentFacts& facts)
+py::object OrNone(bool known, const py::object& value)
 {
-    py::dict result = OutcomeDict(facts.Open);
-    if (facts.Open.Locked()) {
-        result["pages"] = facts.Pages;
-        result["version"] = facts.Version;
-        result["encrypted"] = facts.Encrypted;
-        result["signed"] = facts.Signed;
-    }
-    return result;
+    return known ? value : py::none();
+}
+
+// The facts under the keys of the command line's info record, from
+// "protected" on, with the same values; null where the record has null.
+// "pdf_version" is the header's version, which the record does not carry.
+py::dict InfoDict(const TDocumentFacts& facts)
+{
+    const TProtectionFacts& protection = facts.Protection;
+    const bool known = !protection.Protected || protection.Supported;
+    const bool levelKnown = protection.Supported;
+    const std::string level = ProtectionLevelName(protection);
+    const std::string producer = TextToUtf8(facts.Producer.value_or(u""));
+    const std::string code = FailureCode(facts.Failure);
+    py::dict info;
+    info["protected"] = protection.Protected;
+    info["level"] = OrNone(!level.empty(), py::str(level));
+    info["revision"] = OrNone(levelKnown, py::int_(protection.Revision));
+    info["cipher"] = OrNone(levelKnown, py::str(ProtectionCipher(protection)));
+    info["key_length"] = OrNone(levelKnown, py::int_(protection.KeyLength));
+    info["allowed"] = OrNone(known, py::cast(UserAllowedSwitches(protection)));
+    info["metadata_encrypted"] =
+        OrNone(known, py::bool_(protection.Protected && protection.MetadataEncrypted));
+    info["opened"] = facts.Opened;
+    info["signed"] = OrNone(facts.Opened, py::bool_(facts.Signed.value_or(false)));
+    info["pages"] = OrNone(facts.Opened, py::int_(facts.Pages.value_or(0)));
+    info["producer"] = OrNone(!producer.empty(), py::str(producer));
+    info["code"] = facts.Code;
+    info["reason_code"] = OrNone(!code.empty(), py::str(code));
+    info["reason"] = OrNone(!facts.Reason.empty(), py::str(facts.Reason));
+    info["pdf_version"] =
+        OrNone(facts.HeaderVersion.has_value(), py::str(facts.HeaderVersion.value_or("")));
+    return info;
+}
+
+std::unique_ptr<TPDFEngine> NewEngine()
+{
+    return std::make_unique<DErezaZOZ>();
 }
 
 py::dict LockFileCall(const std::u16string& source, const std::u16string& output,
@@ -61,25 +95,25 @@ py::tuple LockBytesCall(const py::bytes& data, const TLockOneRequest& request)
     return py::make_tuple(OutcomeDict(outcome), py::bytes(outcome.Data));
 }
 
-py::dict FileFactsCall(const std::u16string& path, const std::u16string& password)
+py::dict FileInfoCall(const std::u16string& path, const std::u16string& password)
 {
     TDocumentFacts facts;
     {
         py::gil_scoped_release unlocked;
-        facts = FileFacts(path, password);
+        facts = GatherDocumentFacts(path, password, NewEngine);
     }
-    return FactsDict(facts);
+    return InfoDict(facts);
 }
 
-py::dict BytesFactsCall(const py::bytes& data, const std::u16string& password)
+py::dict BytesInfoCall(const py::bytes& data, const std::u16string& password)
 {
     std::string input = data;
     TDocumentFacts facts;
     {
         py::gil_scoped_release unlocked;
-        facts = BytesFacts(input, password);
+        facts = GatherDocumentFactsFromBytes(input, u"the document", password, NewEngine);
     }
-    return FactsDict(facts);
+    return InfoDict(facts);
 }
 
 // The central clash check of a distributed run, fed while its inputs are
@@ -151,8 +185,8 @@ PYBIND11_MODULE(_engine, m)
     m.attr("FAILURE_TEXTS") = FailureTexts();
     m.def("lock_file", &LockFileCall);
     m.def("lock_bytes", &LockBytesCall);
-    m.def("file_facts", &FileFactsCall);
-    m.def("bytes_facts", &BytesFactsCall);
+    m.def("file_info", &FileInfoCall);
+    m.def("bytes_info", &BytesInfoCall);
     m.def("output_path_for", [](const std::u16string& folder, const std::u16string& source) {
         return OutputPathFor(folder, source, DEFAULT_SUFFIX);
     });

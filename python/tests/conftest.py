@@ -32,6 +32,29 @@ def pdf_bytes(objects, trailer="/Root 1 0 R"):
     return bytes(out)
 
 
+def pdf_naming(number, entry="Info"):
+    """One page, and a dictionary numbered ``number`` that the trailer names
+    under ``entry``: a locked copy's table runs from 0 past number, whatever
+    the file holds. Under another entry than Info the file has no
+    information dictionary, so that saving adds one, with a number of its own."""
+    out = bytearray(b"%PDF-1.7\n")
+    bodies = {1: "<< /Type /Catalog /Pages 2 0 R >>",
+              2: "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+              3: "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+              number: "<< /Title (far away) >>"}
+    offsets = {}
+    for at, body in bodies.items():
+        offsets[at] = len(out)
+        out += f"{at} 0 obj\n{body}\nendobj\n".encode()
+    start = len(out)
+    out += b"xref\n0 4\n0000000000 65535 f \n"
+    out += b"".join(f"{offsets[at]:010d} 00000 n \n".encode() for at in (1, 2, 3))
+    out += f"{number} 1\n{offsets[number]:010d} 00000 n \n".encode()
+    out += (f"trailer\n<< /Size {number + 1} /Root 1 0 R /{entry} {number} 0 R >>\n"
+            f"startxref\n{start}\n%%EOF\n").encode()
+    return bytes(out)
+
+
 def signed_pdf():
     """One page with a signature field whose value has ByteRange and Contents."""
     return pdf_bytes([

@@ -7,7 +7,8 @@ import threading
 import pytest
 
 import davova
-from conftest import SAMPLE, corpus_file, pdf_bytes, qpdf_encryption, qpdf_opens, signed_pdf
+from conftest import (SAMPLE, corpus_file, pdf_bytes, pdf_naming, qpdf_encryption, qpdf_opens,
+                      signed_pdf)
 
 
 def files_in(folder):
@@ -180,6 +181,15 @@ def test_locked_bytes_open_in_qpdf(tmp_path):
     (b"", davova.NotPDFError, "not_pdf"),
     (b"%PDF-1.4\n1 0 obj <<", davova.NotPDFError, "damaged"),
     (signed_pdf(), davova.SignedError, "signed"),
+    # The table of a copy would pass 2 GiB (20 bytes an entry): found while
+    # loading when no number is left for the page's empty contents, when
+    # protecting (the encryption dictionary's number), or while writing. In
+    # the last, the contents take 107374180 and the encryption dictionary
+    # 107374181, which still fit; the information dictionary that saving
+    # adds takes 107374182, whose table does not.
+    (pdf_naming(2**31 - 1), davova.LockError, "output_too_large"),
+    (pdf_naming(200_000_000), davova.LockError, "output_too_large"),
+    (pdf_naming(107_374_179, entry="Extra"), davova.LockError, "output_too_large"),
 ])
 def test_lock_bytes_refusals(data, error, code):
     with pytest.raises(error) as raised:

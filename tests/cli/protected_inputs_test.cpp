@@ -1,10 +1,6 @@
 // Protected inputs: opened with their owner password to be locked again or
 // written unprotected, and described by --info, checked from outside with
 // qpdf and poppler.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,19 +12,14 @@
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/security/security_test_support.h"
+#include "run_davova_lock.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string Source = DAVOVA_CORPUS_DIR "/tcpdf-012.pdf";
-
-struct TRun
-{
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
 
 std::string Read(const fs::path& path)
 {
@@ -54,44 +45,22 @@ class ProtectedInputsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Folder = fs::temp_directory_path() /
-                 ("davova-protected-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(Folder);
+        Folder = ScratchFolder("davova-protected");
         fs::create_directories(Folder / "work");
     }
     void TearDown() override { fs::remove_all(Folder); }
 
     fs::path Work() const { return Folder / "work"; }
 
-    TRun Lock(const std::vector<std::string>& arguments, const std::string& input = "") const
+    // Runs davova-lock in the work folder, with input on its standard input
+    // and the scratch folder as its home.
+    TLockRun Lock(const std::vector<std::string>& arguments, const std::string& input = "") const
     {
-        std::ofstream(Folder / "stdin", std::ios::binary) << input;
-        const pid_t child = fork();
-        if (child == 0) {
-            const std::pair<int, const char*> streams[] = {
-                {0, "stdin"}, {1, "stdout"}, {2, "stderr"}};
-            for (const auto& [fd, name] : streams) {
-                const int file = open((Folder / name).c_str(),
-                                      fd == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2(file, fd);
-                close(file);
-            }
-            setenv("HOME", Folder.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", Folder.c_str(), 1);
-            if (chdir(Work().c_str()) != 0)
-                _exit(127);
-            std::vector<char*> argv = {const_cast<char*>(DAVOVA_LOCK_PROGRAM)};
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(DAVOVA_LOCK_PROGRAM, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(Folder / "stdout"),
-                Read(Folder / "stderr")};
+        return RunDavovaLock(
+            {.Arguments = arguments,
+             .Input = input,
+             .Folder = Work(),
+             .Environment = {{"HOME", Folder.string()}, {"XDG_CONFIG_HOME", Folder.string()}}});
     }
 
     // Writes the input into the work folder as NAME.pdf; its path.
@@ -144,9 +113,9 @@ TEST_P(ProtectedInputTable, ReLockingCarriesTheNewPasswordsOnly)
     const std::string path = Protected(input);
     const std::string before = Read(path);
     // The old password comes from standard input, as scripts give it.
-    const TRun run = Lock({"--password-file", "-", "--user", "New user", "--owner", "New owner",
-                           "--output", "out", path},
-                          input.Opening + "\n");
+    const TLockRun run = Lock({"--password-file", "-", "--user", "New user", "--owner", "New owner",
+                               "--output", "out", path},
+                              input.Opening + "\n");
     ASSERT_EQ(run.Status, 0) << run.Err;
     const std::string output =
         (Work() / "out" / (std::string(input.Name) + "-Locked.pdf")).string();
@@ -171,8 +140,8 @@ TEST_P(ProtectedInputTable, UnlockingGivesAFileThatOpensWithoutPassword)
     const TProtectedInput& input = GetParam();
     const std::string path = Protected(input);
     const std::string before = Read(path);
-    const TRun run = Lock({"--unlock", "--password", input.Opening, "--suffix", "-open", "--json",
-                           "--output", "out", path});
+    const TLockRun run = Lock({"--unlock", "--password", input.Opening, "--suffix", "-open",
+                               "--json", "--output", "out", path});
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find(R"("status":"unlocked","status_text":"Unlocked!")"), std::string::npos)
         << run.Out;
@@ -253,7 +222,7 @@ TEST_F(ProtectedInputsTest, RefusedProtectedInputsSayWhy)
         Protected({"in", 4, "", "0wner", test.User, ""});
         std::vector<std::string> arguments = test.Options;
         arguments.insert(arguments.end(), {"--json", "--output", "out", "in.pdf"});
-        const TRun run = Lock(arguments);
+        const TLockRun run = Lock(arguments);
         EXPECT_EQ(run.Status, test.Status) << run.Err;
         EXPECT_NE(run.Out.find(test.Record), std::string::npos) << run.Out;
         EXPECT_FALSE(fs::exists(Work() / "out" / "in-Locked.pdf"));
@@ -263,11 +232,11 @@ TEST_F(ProtectedInputsTest, RefusedProtectedInputsSayWhy)
 TEST_F(ProtectedInputsTest, UnlockingPassesOverUnprotectedFilesAndLockingStillLocksThem)
 {
     fs::copy_file(Source, Work() / "plain.pdf");
-    const TRun unlock = Lock({"--unlock", "--password", "x", "--output", "out", "plain.pdf"});
+    const TLockRun unlock = Lock({"--unlock", "--password", "x", "--output", "out", "plain.pdf"});
     EXPECT_EQ(unlock.Status, 0) << unlock.Err;
     EXPECT_EQ(unlock.Out, "Skipped: plain.pdf: not protected: nothing to unlock\n");
     EXPECT_FALSE(fs::exists(Work() / "out" / "plain-Locked.pdf"));
-    const TRun lock =
+    const TLockRun lock =
         Lock({"--password", "x", "--user", "u", "--output", "out", "--json", "plain.pdf"});
     EXPECT_EQ(lock.Status, 0) << lock.Err;
     EXPECT_NE(lock.Out.find(R"("status":"locked")"), std::string::npos) << lock.Out;
@@ -284,8 +253,8 @@ TEST_F(ProtectedInputsTest, AProtectedInputCheckedEarlyIsOpenedAgainToBeLocked)
     const std::string inOut = Protected({"in", 4, "", "0wner", "Secr3t", ""});
     fs::rename(inOut, Work() / "out" / "in.pdf");
     fs::copy_file(Work() / "out" / "in.pdf", Work() / "sub" / "in.pdf");
-    const TRun run = Lock({"--password", "0wner", "--user", "new", "--suffix", "", "--in-place",
-                           "--output", "out", "sub/in.pdf", "out/in.pdf"});
+    const TLockRun run = Lock({"--password", "0wner", "--user", "new", "--suffix", "", "--in-place",
+                               "--output", "out", "sub/in.pdf", "out/in.pdf"});
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_NE(run.Err.find("Failed! sub/in.pdf"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "Locked! out/in.pdf -> out/in.pdf\n");
@@ -307,7 +276,7 @@ TEST_F(ProtectedInputsTest, OptionsThatDoNotFitTogether)
         {"--info", "--output", "out", "in.pdf"},
     };
     for (const std::vector<std::string>& arguments : cases) {
-        const TRun run = Lock(arguments);
+        const TLockRun run = Lock(arguments);
         EXPECT_EQ(run.Status, 2) << arguments.front() << " " << arguments.at(1);
         EXPECT_EQ(run.Out, "");
     }
@@ -347,7 +316,7 @@ TEST_F(ProtectedInputsTest, InfoRecords)
     for (const TInfoCase& test : cases)
         arguments.push_back(fs::path(Protected(test.Input)).filename());
     arguments.emplace_back("missing.pdf");
-    const TRun run = Lock(arguments);
+    const TLockRun run = Lock(arguments);
     EXPECT_EQ(run.Status, 1) << run.Err;
     const std::vector<std::string> lines = [&] {
         std::vector<std::string> split;
@@ -383,10 +352,10 @@ TEST_F(ProtectedInputsTest, InfoTextWithAndWithoutThePassword)
                                    "AES)\n"
                                    "  user password allows: print-low, copy\n"
                                    "  metadata encrypted:   yes\n";
-    const TRun without = Lock({"--info", "closed.pdf"});
+    const TLockRun without = Lock({"--info", "closed.pdf"});
     EXPECT_EQ(without.Status, 0) << without.Err;
     EXPECT_EQ(without.Out, closedHead + "  not opened:           password required to open it\n");
-    const TRun with = Lock({"--info", "--password", "Secr3t", "closed.pdf"});
+    const TLockRun with = Lock({"--info", "--password", "Secr3t", "closed.pdf"});
     EXPECT_EQ(with.Status, 0) << with.Err;
     EXPECT_EQ(with.Out, closedHead +
                             "  signed:               no\n"
