@@ -94,3 +94,12 @@ def corpus_file(name):
     if not path.exists():
         pytest.skip(f"the shared corpus has no {name}")
     return path
+
+
+@pytest.fixture(scope="module")
+def client():
+    """A Dask client whose two workers are threads of this process."""
+    distributed = pytest.importorskip("distributed")
+    with distributed.Client(processes=False, n_workers=2, threads_per_worker=1,
+                            dashboard_address=None) as made:
+        yield made

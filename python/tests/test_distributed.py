@@ -13,13 +13,6 @@ distributed = pytest.importorskip("distributed")
 from davova.distributed import REPORT_NAME, lock_many, main  # noqa: E402
 
 
-@pytest.fixture(scope="module")
-def client():
-    with distributed.Client(processes=False, n_workers=2, threads_per_worker=1,
-                            dashboard_address=None) as made:
-        yield made
-
-
 def tree(root, names):
     """Copies of the sample at the given relative paths; a name ending in
     .txt gets text instead."""

@@ -19,13 +19,6 @@ from davova import _chunk, _engine, _location, distributed as davova_distributed
 from davova.distributed import REPORT_NAME, lock_many, main  # noqa: E402
 
 
-@pytest.fixture(scope="module")
-def client():
-    with distributed.Client(processes=False, n_workers=2, threads_per_worker=1,
-                            dashboard_address=None) as made:
-        yield made
-
-
 @pytest.fixture
 def memory():
     """A fresh folder in the memory file system, as a URL; removed after."""
