@@ -229,8 +229,12 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
         const std::size_t header =
             result == LoadFailed ? document.FileBytes.find("%PDF-", 1) : std::string::npos;
         if (header != std::string::npos) {
+            // Nothing of the first attempt stays: its streams refer to the
+            // bytes about to move.
+            std::string bytes = document.FileBytes.substr(header);
+            document.Clear();
             document.SeenNumbers.Clear();
-            document.FileBytes.erase(0, header);
+            document.FileBytes = std::move(bytes);
             result = ParseFile(document, password);
         }
         if (headerFound)

@@ -105,7 +105,10 @@ bool StreamKeywordFollows(std::string_view text, std::size_t consumed)
     return text.substr(std::min(consumed, text.size())).starts_with("stream");
 }
 
-TPDFObject* ParseBody(TPDFDocument& document, std::int32_t number, std::string_view text)
+// text is a view of the file's bytes unless inFile is false; a stream found
+// there refers to its data where they lie instead of copying them.
+TPDFObject* ParseBody(TPDFDocument& document, std::int32_t number, std::string_view text,
+                      bool inFile)
 {
     TPDFStructure& store = document.ObjectStore;
     const ParsedObject parsed = store.ParseObject(text);
@@ -123,6 +126,10 @@ TPDFObject* ParseBody(TPDFDocument& document, std::int32_t number, std::string_v
     }
     // The parsed dictionary becomes the stream's own, so that everything the
     // parse made is reachable from the slot's object.
+    if (inFile) {
+        return store.NewStreamOverView(dictionary,
+                                       ViewBytes(text, location.Start, location.Length));
+    }
     return store.NewStreamOver(dictionary, CopyBytes(text, location.Start, location.Length));
 }
 
@@ -150,7 +157,7 @@ void LoadObject(TPDFIndObj& slot)
     TPDFObject* object = nullptr;
     if (number == slot.ObjectNumber && generation == slot.Generation &&
         ReadKeyword(text) == "obj") {
-        object = ParseBody(document, number, text);
+        object = ParseBody(document, number, text, !slot.Compressed);
     }
     if (!object) {
         object = document.ObjectStore.NewNull();

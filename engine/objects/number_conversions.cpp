@@ -442,11 +442,16 @@ std::size_t FindSubstring(std::string_view needle, std::string_view s)
     return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string CopyBytes(std::string_view s, std::int64_t position, std::int64_t count)
+std::string_view ViewBytes(std::string_view s, std::int64_t position, std::int64_t count)
 {
     const std::int64_t start = std::max<std::int64_t>(position, 1) - 1;
     if (count < 1 || start >= static_cast<std::int64_t>(s.size())) {
-        return std::string();
+        return {};
     }
-    return std::string(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count)));
+    return s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(count));
+}
+
+std::string CopyBytes(std::string_view s, std::int64_t position, std::int64_t count)
+{
+    return std::string(ViewBytes(s, position, count));
 }

@@ -57,3 +57,5 @@ std::size_t FindSubstring(std::string_view needle, std::string_view s);
 // count bytes from the 1-based position, clipped to s; a position below 1
 // counts as 1, a count below 1 gives nothing.
 std::string CopyBytes(std::string_view s, std::int64_t position, std::int64_t count);
+// The same bytes as CopyBytes, as a view into s.
+std::string_view ViewBytes(std::string_view s, std::int64_t position, std::int64_t count);

@@ -491,7 +491,15 @@ bool TPDFDictionary::HoldsDirectly(const TPDFObject* object) const
 void TPDFStream::SetData(std::string bytes)
 {
     data_ = std::move(bytes);
+    view_ = data_;
     SetLength(data_.size());
+}
+
+void TPDFStream::SetDataView(std::string_view bytes)
+{
+    std::string().swap(data_);
+    view_ = bytes;
+    SetLength(view_.size());
 }
 
 void TPDFStream::SetLength(std::size_t size)
@@ -525,7 +533,7 @@ void TPDFStream::AppendTextAt(std::string& out, int depth) const
     CheckDepth(depth);
     dict_->AppendTextAt(out, depth + 1);
     out += "stream\n";
-    out += data_;
+    out += view_;
     out += "\nendstream";
 }
 

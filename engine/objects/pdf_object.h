@@ -319,9 +319,14 @@ public:
     static constexpr TPDFKind StaticKind = TPDFKind::Stream;
     TPDFDictionary* StreamDict() const { return dict_; }
     // The bytes between "stream" and "endstream", still encoded.
-    const std::string& StreamData() const { return data_; }
+    std::string_view StreamData() const { return view_; }
     // Sets the data and keeps the dictionary's "Length" equal to its size.
     void SetData(std::string bytes);
+    // SetData for bytes the stream refers to instead of holding: they must
+    // outlive it (the document's file bytes, which stay until the store is
+    // reset). In large files stream data are most of the bytes, and a copy
+    // would double the memory a lock needs.
+    void SetDataView(std::string_view bytes);
     // Sets the dictionary's "Length" to size as SetData does, leaving the data
     // alone (for data written from elsewhere, such as its encrypted form).
     void SetLength(std::size_t size);
@@ -350,6 +355,7 @@ private:
     friend class TPDFStructure;
     TPDFDictionary* dict_;
     std::string data_;
+    std::string_view view_;
     TPDFObjectStream* attachment_ = nullptr;
 };
 

@@ -440,6 +440,13 @@ TPDFStream* TPDFStructure::NewStreamOver(TPDFDictionary* dictionary, std::string
     return stream;
 }
 
+TPDFStream* TPDFStructure::NewStreamOverView(TPDFDictionary* dictionary, std::string_view data)
+{
+    TPDFStream* stream = Make<TPDFStream>(dictionary);
+    stream->SetDataView(data);
+    return stream;
+}
+
 TPDFArray* TPDFStructure::NewArrayOf(const std::vector<TPDFObject*>& objects)
 {
     TPDFArray* array = NewArray();

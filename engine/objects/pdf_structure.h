@@ -104,6 +104,8 @@ public:
     // A stream with dictionary (of this store, held by nothing else) as its
     // dictionary and data set by SetData.
     TPDFStream* NewStreamOver(TPDFDictionary* dictionary, std::string data);
+    // The same over data the stream refers to (see TPDFStream::SetDataView).
+    TPDFStream* NewStreamOverView(TPDFDictionary* dictionary, std::string_view data);
     TPDFArray* NewArrayOf(const std::vector<TPDFObject*>& objects);
     TPDFArray* NewIntegerArray(const std::vector<std::int32_t>& values);
     TPDFArray* NewRealArray(const std::vector<double>& values);

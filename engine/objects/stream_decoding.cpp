@@ -97,7 +97,7 @@ std::string ApplyFilter(const TDecodeStep& step, std::string data)
 
 std::string TPDFStream::DecodedData() const
 {
-    std::string result = StreamData();
+    std::string result(StreamData());
     const TPDFDictionary* dict = StreamDict();
     if (!dict)
         return result;

@@ -163,7 +163,27 @@ std::size_t DErezaZOZWideFileStream::Write(const void* buffer, std::size_t count
         }
         done += static_cast<std::size_t>(n);
     }
+    Written += done;
+    StartWriteBack();
     return done;
+}
+
+// A large file is handed to the disk piece by piece while it is written, so
+// that a flush at the end waits for its last piece rather than for all of it.
+// Only a hint: where the system cannot, the flush does all the work.
+void DErezaZOZWideFileStream::StartWriteBack()
+{
+#ifdef __linux__
+    constexpr std::uint64_t Piece = std::uint64_t{8} << 20;
+    if (Written - WrittenBack < Piece) {
+        return;
+    }
+    const off_t position = lseek(Handle, 0, SEEK_CUR);
+    if (position >= 0) {
+        sync_file_range(Handle, 0, position, SYNC_FILE_RANGE_WRITE);
+    }
+    WrittenBack = Written;
+#endif
 }
 
 std::int64_t DErezaZOZWideFileStream::Seek(std::int64_t offset, DErezaZOZSeekOrigin origin)

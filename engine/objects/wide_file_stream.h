@@ -35,7 +35,11 @@ public:
     bool Close();
 
 private:
+    void StartWriteBack();
+
     int Handle = -1;
+    std::uint64_t Written = 0;
+    std::uint64_t WrittenBack = 0;
 };
 
 // Raises EFCreateError when the file cannot be opened or created or the mode

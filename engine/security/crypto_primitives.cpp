@@ -214,16 +214,22 @@ std::string Md5Bytes(const std::string& data)
     return Digest<MD5_CTX, MD5_DIGEST_LENGTH>(MD5_Init, MD5_Update, MD5_Final, data);
 }
 
-std::string Rc4Bytes(const std::string& key, const std::string& data)
+std::string Rc4Bytes(const std::string& key, std::string_view data)
+{
+    std::string out;
+    Rc4Into(key, data, out);
+    return out;
+}
+
+void Rc4Into(const std::string& key, std::string_view data, std::string& out)
 {
     if (key.empty() || key.size() > INT_MAX)
         throw ECryptoError("RC4 needs a key of at least one byte");
     RC4_KEY schedule;
     RC4_set_key(&schedule, static_cast<int>(key.size()), Bytes(key));
-    std::string out = data;
+    out.assign(data);
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
     RC4(&schedule, out.size(), bytes, bytes);
-    return out;
 }
 
 std::string AesCbcEncryptRaw(const std::string& key, const std::string& iv, const std::string& data)
@@ -238,23 +244,32 @@ std::string AesCbcDecryptRaw(const std::string& key, const std::string& iv, cons
 
 // The IV, the data and the padding are laid out in the result first and
 // encrypted there, so that large streams are copied once.
-std::string AesEncryptString(const std::string& key, const std::string& data)
+std::string AesEncryptString(const std::string& key, std::string_view data)
 {
-    const std::size_t padding = 16 - data.size() % 16;
     std::string sealed;
-    sealed.reserve(16 + data.size() + padding);
-    sealed += RandomBlock16();
-    sealed += data;
-    sealed.append(padding, static_cast<char>(padding));
-    AesCbcInPlace(key, sealed.data(), sealed.data() + 16, sealed.size() - 16, 1);
+    AesEncryptStringInto(key, RandomBlock16(), data, sealed);
     return sealed;
 }
 
-std::string AesDecryptString(const std::string& key, const std::string& data)
+void AesEncryptStringInto(const std::string& key, const std::string& iv, std::string_view data,
+                          std::string& out)
+{
+    if (iv.size() != AES_BLOCK_SIZE)
+        throw ECryptoError("AES-CBC needs a 16-byte IV");
+    const std::size_t padding = 16 - data.size() % 16;
+    out.clear();
+    out.reserve(16 + data.size() + padding);
+    out += iv;
+    out += data;
+    out.append(padding, static_cast<char>(padding));
+    AesCbcInPlace(key, out.data(), out.data() + 16, out.size() - 16, 1);
+}
+
+std::string AesDecryptString(const std::string& key, std::string_view data)
 {
     if (data.size() <= 16)
         return {};
-    std::string plain(data, 16);
+    std::string plain(data.substr(16));
     if (!AesCbcInPlace(key, data.data(), plain.data(), plain.size(), 0))
         return {};
     const auto padding = static_cast<unsigned char>(plain.back());

@@ -6,6 +6,7 @@
 #include "engine/document/pdf_document.h"
 #include "engine/security/crypto_primitives.h"
 #include "engine/security/opening.h"
+#include "engine/security/random_source.h"
 
 namespace {
 
@@ -16,20 +17,21 @@ namespace {
 class TValueWalker
 {
 public:
-    TValueWalker(std::string (*transform)(const std::string&, const std::string&),
+    TValueWalker(std::string (*transform)(const std::string&, std::string_view),
                  const std::string& key, TPlainBytes* plain = nullptr)
         : Transform(transform), Key(key), Plain(plain)
     {
     }
 
-    // The stream's data is encrypted into plain.StreamData and left as it
-    // is in the stream; its dictionary is walked as usual.
-    void WalkDataAside(TPDFStream* stream)
+    // The stream's data are left as they are, for the writer to encrypt with
+    // plain.DataCipher; its IV is drawn first, where encrypting the data
+    // would have drawn it. The dictionary is walked as usual.
+    void WalkDataAside(TPDFStream* stream, bool aes)
     {
         Visited.insert(stream);
-        Plain->StreamData = Transform(Key, stream->StreamData());
+        Plain->DataCipher = {aes, Key, aes ? RandomBlock16() : std::string()};
         Plain->Stream = stream;
-        stream->SetLength(Plain->StreamData.size());
+        stream->SetLength(Plain->DataCipher.EncryptedSize(stream->StreamData().size()));
         Walk(stream->StreamDict());
     }
 
@@ -67,10 +69,10 @@ private:
                kind == TPDFKind::String || kind == TPDFKind::Stream;
     }
 
-    void Keep(TPDFObject* value, const std::string& bytes)
+    void Keep(TPDFObject* value, std::string_view bytes)
     {
         if (Plain != nullptr)
-            Plain->Saved.emplace_back(value, bytes);
+            Plain->Saved.emplace_back(value, std::string(bytes));
     }
 
     void WalkDictionary(TPDFDictionary* dict)
@@ -79,7 +81,7 @@ private:
             Walk(dict->EntryAt(i).Value);
     }
 
-    std::string (*Transform)(const std::string&, const std::string&);
+    std::string (*Transform)(const std::string&, std::string_view);
     const std::string& Key;
     TPlainBytes* Plain;
     std::unordered_set<const TPDFObject*> Visited;
@@ -95,6 +97,19 @@ bool IsUnencryptedMetadata(const TPDFDocument& document, TPDFObject* object)
 }
 
 } // namespace
+
+void TDataCipher::Apply(std::string_view data, std::string& out) const
+{
+    if (Aes)
+        AesEncryptStringInto(Key, Iv, data, out);
+    else
+        Rc4Into(Key, data, out);
+}
+
+std::size_t TDataCipher::EncryptedSize(std::size_t size) const
+{
+    return Aes ? 16 + (size / 16 + 1) * 16 : size;
+}
 
 std::string GetObjectKey(const TPDFDocument& document, std::int32_t objectNumber,
                          std::int32_t generation)
@@ -152,7 +167,7 @@ void EncryptSlot(TPDFIndObj& slot, TPlainBytes& plain, bool dataAside)
     TValueWalker walker(document.CryptMethod == 0 ? Rc4Bytes : AesEncryptString, key, &plain);
     auto* stream = PDFCast<TPDFStream>(slot.Object);
     if (dataAside && stream != nullptr)
-        walker.WalkDataAside(stream);
+        walker.WalkDataAside(stream, document.CryptMethod != 0);
     else
         walker.Walk(slot.Object);
 }
@@ -185,7 +200,7 @@ void RestorePlain(TPDFIndObj& slot, TPlainBytes& plain)
     if (plain.Stream != nullptr)
         plain.Stream->SetLength(plain.Stream->StreamData().size());
     plain.Stream = nullptr;
-    plain.StreamData.clear();
+    plain.DataCipher = {};
     plain.Taken = false;
     if (slot.Loaded && slot.Object != nullptr)
         slot.Plain = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,26 +36,43 @@ bool CanDecrypt(TPDFDocument& document);
 // an unprotected document.
 void EncryptForWriting(TPDFIndObj& slot);
 
+// How the data of a stream whose slot was encrypted for writing are to be
+// encrypted: the object's key and, at the AES levels, the IV drawn when the
+// slot was, so that the data can be encrypted later, on any thread, with the
+// same result as if they had been encrypted then.
+struct TDataCipher
+{
+    bool Aes = false;
+    std::string Key;
+    std::string Iv;
+
+    // The encrypted form of data (the IV first at the AES levels) into out,
+    // whose memory is reused.
+    void Apply(std::string_view data, std::string& out) const;
+    // The size of the encrypted form of size bytes.
+    std::size_t EncryptedSize(std::size_t size) const;
+};
+
 // The plain bytes of each string and stream that EncryptForWriting replaced,
 // in the order it met them; Taken when it marked the slot not plain. When the
-// slot's stream had its data encrypted aside (see below), Stream is that
-// stream and StreamData its encrypted data.
+// slot's stream had its data left for the writer to encrypt (see below),
+// Stream is that stream and DataCipher encrypts its data.
 struct TPlainBytes
 {
     bool Taken = false;
     std::vector<std::pair<TPDFObject*, std::string>> Saved;
     TPDFStream* Stream = nullptr;
-    std::string StreamData;
+    TDataCipher DataCipher;
 };
 
 // EncryptForWriting that keeps the plain bytes in plain, so that
 // RestorePlain can return the slot to its plain form without running the
 // cipher backwards.
 void EncryptForWriting(TPDFIndObj& slot, TPlainBytes& plain);
-// The same for a writer that writes a stream's data itself: when the slot
-// holds a stream, its data stays plain in memory and the encrypted data goes
-// to plain.StreamData instead, while the stream's "Length" gives the
-// encrypted size: the plain data is neither copied nor swapped out.
+// The same for a writer that encrypts a stream's data itself: when the slot
+// holds a stream, its data stay plain in memory and plain.DataCipher says how
+// to encrypt them, while the stream's "Length" gives the encrypted size: the
+// plain data are neither copied nor swapped out.
 void EncryptForWritingDataAside(TPDFIndObj& slot, TPlainBytes& plain);
 // After serialising: puts the kept bytes back (and a stream's "Length"
 // whose data was encrypted aside) and marks the slot plain (the same result

@@ -1,22 +1,25 @@
 #include "engine/writer/document_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/document/indirect_objects.h"
 #include "engine/document/pdf_document.h"
 #include "engine/objects/number_conversions.h"
 #include "engine/objects/wide_file_stream.h"
-#include "engine/security/object_encryption.h"
 #include "engine/security/opening.h"
+#include "engine/writer/background_work.h"
 #include "engine/writer/buffered_output.h"
+#include "engine/writer/object_block.h"
 #include "engine/writer/replacement_file.h"
 
 namespace {
@@ -70,79 +73,6 @@ std::vector<std::int32_t> CollectContainers(const TPDFDocument& document)
     return containers;
 }
 
-void AppendDecimal(std::string& out, std::int64_t value)
-{
-    out += std::to_string(value);
-}
-
-// "n g obj", the object's text form and "endobj", each on its own line. A
-// stream's data goes to the output where it lies instead of through a copy
-// of the object's text: in scans that data is most of the file. data, when
-// given, is written in place of a stream's own data. text is scratch space.
-void WriteObjectBlock(TBufferedOutput& out, std::string& text, const TPDFIndObj& slot,
-                      const std::string* data = nullptr)
-{
-    text.clear();
-    AppendDecimal(text, slot.ObjectNumber);
-    text += ' ';
-    AppendDecimal(text, slot.Generation);
-    text += " obj\n";
-    if (const auto* stream = PDFCast<TPDFStream>(slot.Object)) {
-        // The stream's text form: its dictionary one level down, then the data.
-        stream->StreamDict()->AppendTextAt(text, 1);
-        text += "stream\n";
-        out.Write(text);
-        out.Write(data ? *data : stream->StreamData());
-        out.Write("\nendstream\nendobj\n");
-        return;
-    }
-    if (slot.Object) {
-        slot.Object->AppendText(text);
-    } else {
-        text += "null";
-    }
-    if (text.back() != '\n') {
-        text += '\n';
-    }
-    text += "endobj\n";
-    out.Write(text);
-}
-
-// Writes a slot of a protected document encrypted; afterwards its strings
-// and streams hold their plain bytes again whatever happened, put back from
-// a copy rather than decrypted. A stream's data is never replaced: it is
-// encrypted aside and written from there.
-void WriteEncryptedBlock(TBufferedOutput& out, std::string& text, TPDFIndObj& slot)
-{
-    struct TRestorePlain
-    {
-        TPDFIndObj& Slot;
-        TPlainBytes Plain;
-        ~TRestorePlain() { RestorePlain(Slot, Plain); }
-    };
-    TRestorePlain restore{slot, {}};
-    EncryptForWritingDataAside(slot, restore.Plain);
-    WriteObjectBlock(out, text, slot, restore.Plain.Stream ? &restore.Plain.StreamData : nullptr);
-}
-
-void WriteSlotBlock(TBufferedOutput& out, std::string& text, TPDFDocument& document,
-                    TPDFIndObj& slot, bool encrypting)
-{
-    if (encrypting) {
-        slot.FetchObject();
-        if (slot.ObjectNumber == document.EncryptObjectNumber) {
-            WriteObjectBlock(out, text, slot);
-        } else {
-            WriteEncryptedBlock(out, text, slot);
-        }
-        return;
-    }
-    if (!slot.Loaded) {
-        LoadObject(slot);
-    }
-    WriteObjectBlock(out, text, slot);
-}
-
 // Only a slot that holds an object stream stands for the objects read from
 // it. A number named as a container can belong to something else: when the
 // file lacks that object stream, the next new object (the encryption
@@ -188,11 +118,135 @@ struct TWrittenObject
     std::int32_t Offset;
 };
 
+// The blocks of slots in file order, written in that order. The data of a
+// large encrypted stream are encrypted in the background, and the blocks
+// after it wait here (up to a bound), made in turn, so that the second
+// thread has the next streams to work on while this one writes.
+class TBlockSequence
+{
+public:
+    TBlockSequence(TPDFDocument& document, TBufferedOutput& out,
+                   std::vector<TWrittenObject>& written)
+        : document_(document), out_(out), written_(written)
+    {
+    }
+
+    void Add(TPDFIndObj& slot, TSlotState before, TOutgoingBlock block)
+    {
+        TWaiting waiting{&slot, before, std::move(block), {}, {}};
+        const bool inBackground = StartEncrypting(waiting);
+        if (waiting_.empty() && !inBackground) {
+            Write(waiting);
+            return;
+        }
+        waiting_.push_back(std::move(waiting));
+        while (!waiting_.empty() && (IsDone(waiting_.front()) || TooMuchWaiting())) {
+            Write(waiting_.front());
+            waiting_.pop_front();
+        }
+    }
+
+    void Finish()
+    {
+        for (; !waiting_.empty(); waiting_.pop_front()) {
+            Write(waiting_.front());
+        }
+    }
+
+private:
+    // Streams at least this large are encrypted on the second thread: below
+    // it, handing the work over costs about as much as doing it.
+    static constexpr std::size_t BackgroundDataSize = std::size_t{128} << 10;
+    // At most this many blocks, or streams of this many bytes being
+    // encrypted, wait: with 2 MB images, four are in hand at a time.
+    static constexpr std::size_t MaxWaitingBlocks = 64;
+    static constexpr std::size_t MaxPendingBytes = std::size_t{8} << 20;
+
+    struct TWaiting
+    {
+        TPDFIndObj* Slot;
+        TSlotState Before;
+        TOutgoingBlock Block;
+        std::string Encrypted;
+        std::future<std::string> Pending;
+    };
+
+    // Encrypts a small stream's data at once; a large one's are handed to the
+    // second thread, into a buffer used before, whose pages are already
+    // mapped: fresh memory for each would cost more than the cipher.
+    bool StartEncrypting(TWaiting& waiting)
+    {
+        if (!waiting.Block.Cipher) {
+            return false;
+        }
+        const std::string_view data = waiting.Block.PlainData;
+        if (data.size() < BackgroundDataSize) {
+            waiting.Block.Cipher->Apply(data, waiting.Encrypted);
+            return false;
+        }
+        std::string buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        waiting.Pending = work_.Add(
+            [cipher = std::move(*waiting.Block.Cipher), data, out = std::move(buffer)]() mutable {
+                cipher.Apply(data, out);
+                return std::move(out);
+            });
+        pendingBytes_ += data.size();
+        return true;
+    }
+
+    static bool IsDone(TWaiting& waiting)
+    {
+        return !waiting.Pending.valid() ||
+               waiting.Pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+
+    bool TooMuchWaiting() const
+    {
+        return waiting_.size() > MaxWaitingBlocks || pendingBytes_ > MaxPendingBytes;
+    }
+
+    void Write(TWaiting& waiting)
+    {
+        const bool fromBackground = waiting.Pending.valid();
+        if (fromBackground) {
+            waiting.Encrypted = work_.Collect(waiting.Pending);
+            pendingBytes_ -= waiting.Block.PlainData.size();
+        }
+        const TOutgoingBlock& block = waiting.Block;
+        const std::int32_t offset = CheckedOffset(out_.Position());
+        out_.Write(block.Head);
+        if (block.IsStream) {
+            out_.Write(block.Cipher ? std::string_view(waiting.Encrypted) : block.PlainData);
+            out_.Write("\nendstream\nendobj\n");
+        }
+        written_.push_back(
+            {waiting.Slot->ObjectNumber, std::max(waiting.Slot->Generation, 0), offset});
+        ReleaseIfFetchedForWriting(document_, *waiting.Slot, waiting.Before);
+        if (fromBackground) {
+            spare_.push_back(std::move(waiting.Encrypted));
+        }
+    }
+
+    TPDFDocument& document_;
+    TBufferedOutput& out_;
+    std::vector<TWrittenObject>& written_;
+    std::deque<TWaiting> waiting_;
+    std::size_t pendingBytes_ = 0;
+    std::vector<std::string> spare_;
+    // Last, so that it is gone, its thread done with the data it reads,
+    // before the blocks are.
+    TBackgroundWork work_;
+};
+
 void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
                   const std::vector<std::int32_t>& containers, std::vector<TWrittenObject>& written)
 {
     const bool encrypting = IsProtected(document) == 1;
-    std::string text;
+    TBlockSequence sequence(document, out, written);
     for (const auto& slot : document.Slots) {
         const TSlotState before{slot->Loaded, slot->Plain};
         // Object streams are not written; their objects are, each on its own.
@@ -200,16 +254,15 @@ void WriteObjects(TPDFDocument& document, TBufferedOutput& out,
             HoldsObjectStream(*slot)) {
             continue;
         }
-        const std::int32_t offset = CheckedOffset(out.Position());
-        WriteSlotBlock(out, text, document, *slot, encrypting);
+        TOutgoingBlock block = MakeBlock(document, *slot, encrypting);
         // Written without its data, such an object would lose content (a page's
         // text, an image) while the file still looked complete.
         if (document.UndelimitedStream != 0) {
             throw EPDFStreamDataLost();
         }
-        written.push_back({slot->ObjectNumber, std::max(slot->Generation, 0), offset});
-        ReleaseIfFetchedForWriting(document, *slot, before);
+        sequence.Add(*slot, before, std::move(block));
     }
+    sequence.Finish();
 }
 
 // Puts value zero-padded to width digits just before end; value must have

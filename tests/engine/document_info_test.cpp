@@ -261,7 +261,7 @@ TEST(DocumentInfo, AnyKeyRewritesTheExistingPacketKeepingItsProperties)
     TPDFDocument document;
     TPDFStream* metadata = AddMetadata(document, SmallPacket);
     SetInfo(document, "Trapped", u"False", false);
-    const std::string packet = metadata->StreamData();
+    const std::string packet(metadata->StreamData());
     EXPECT_NE(packet.find("<dc:rights>R</dc:rights>"), std::string::npos) << packet;
     EXPECT_NE(packet.find(std::string(1023, ' ') + "\n<?xpacket end="), std::string::npos)
         << packet;

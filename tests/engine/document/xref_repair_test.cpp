@@ -34,7 +34,7 @@ std::string IntactFile()
 std::string ContentData(TPDFDocument& document)
 {
     const auto* stream = PDFCast<TPDFStream>(Fetch(document, 4));
-    return stream ? stream->StreamData() : "(no content stream)";
+    return std::string(stream ? stream->StreamData() : "(no content stream)");
 }
 
 struct TDamage

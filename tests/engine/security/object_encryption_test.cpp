@@ -178,7 +178,7 @@ TEST(ObjectEncryption, PlainLifeCycleWhileWriting)
         TPDFStream* content = ContentOf(document, numbers);
         EncryptForWriting(slot);
         EXPECT_FALSE(slot.Plain);
-        const std::string encrypted = content->StreamData();
+        const std::string encrypted(content->StreamData());
         EXPECT_NE(encrypted, SmallDocumentText);
         EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
                   static_cast<int>(encrypted.size()));
@@ -211,7 +211,7 @@ TEST(ObjectEncryption, KeptPlainBytesComeBackWithoutDecrypting)
         TPDFDocument document;
         const TSmallDocument numbers = BuildSmallDocument(document);
         SetSecurity(document, "o", "u", level, 0, 0);
-        auto decrypt = [&](std::int32_t number, const std::string& bytes) {
+        auto decrypt = [&](std::int32_t number, std::string_view bytes) {
             const std::string key = GetObjectKey(document, number, 0);
             return document.CryptMethod == 0 ? Rc4Bytes(key, bytes) : AesDecryptString(key, bytes);
         };
@@ -264,7 +264,7 @@ TEST(ObjectEncryption, StreamDataEncryptedAsideStaysPlainInMemory)
         // A "Length" that is not a direct number ends up as one, as with SetData.
         content->StreamDict()->SetValue("Length", store.NewReference(numbers.Info, 0));
         SetSecurity(document, "o", "u", level, 0, 0);
-        auto decrypt = [&](std::int32_t number, const std::string& bytes) {
+        auto decrypt = [&](std::int32_t number, std::string_view bytes) {
             const std::string key = GetObjectKey(document, number, 0);
             return document.CryptMethod == 0 ? Rc4Bytes(key, bytes) : AesDecryptString(key, bytes);
         };
@@ -276,9 +276,11 @@ TEST(ObjectEncryption, StreamDataEncryptedAsideStaysPlainInMemory)
         EXPECT_FALSE(slot.Plain);
         EXPECT_EQ(plain.Stream, content);
         EXPECT_EQ(content->StreamData(), SmallDocumentText);
-        EXPECT_EQ(decrypt(numbers.Content, plain.StreamData), SmallDocumentText);
+        std::string encrypted = "reused";
+        plain.DataCipher.Apply(content->StreamData(), encrypted);
+        EXPECT_EQ(decrypt(numbers.Content, encrypted), SmallDocumentText);
         EXPECT_EQ(content->StreamDict()->GetInteger("Length", 0),
-                  static_cast<int>(plain.StreamData.size()));
+                  static_cast<int>(encrypted.size()));
         EXPECT_EQ(decrypt(numbers.Content, note->StringBytes()), "aside");
 
         RestorePlain(slot, plain);
@@ -326,7 +328,7 @@ TEST(ObjectEncryption, StoredObjectsDecryptOnceOpened)
         if (slot->ObjectNumber != document.EncryptObjectNumber)
             EncryptForWriting(*slot);
     TPDFIndObj& slot = *document.FindObject(numbers.Content);
-    const std::string stored = ContentOf(document, numbers)->StreamData();
+    const std::string stored(ContentOf(document, numbers)->StreamData());
 
     Authenticate(document, std::string("wrong"));
     EXPECT_FALSE(CanDecrypt(document));

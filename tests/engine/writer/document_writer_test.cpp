@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -19,6 +20,7 @@
 #include "engine/document/pdf_fixture.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/security/protection.h"
+#include "engine/security/random_source.h"
 #include "engine/writer/writer_test_support.h"
 
 namespace {
@@ -179,6 +181,101 @@ TEST(DocumentWriter, ProtectedStreamsAreWrittenEncryptedAndStayPlain)
         const auto* note = PDFCast<TPDFString>(readBack->StreamDict()->GetValue("Note", false));
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->StringBytes(), "n");
+    }
+}
+
+// Draws 0, 1, 2 and so on, so that an IV tells when it was drawn.
+class TCountingRandom final : public DErezaZOZRandomSource
+{
+public:
+    void SeedRandom() override {}
+    std::uint32_t NextRandom(std::uint32_t range) override { return Next++ % range; }
+    std::uint32_t RandomWord() override { return Next++; }
+    std::uint8_t RandomByte() override { return static_cast<std::uint8_t>(Next++); }
+
+private:
+    std::uint32_t Next = 0;
+};
+
+// Streams 4 onwards, sized around the size from which the writer encrypts
+// on its second thread and past the bytes it lets wait, each filled with a
+// letter of its own.
+std::vector<std::string> StreamsAroundTheBackgroundSize()
+{
+    const std::size_t sizes[] = {200 << 10, 10,      3 << 20, (128 << 10) - 1,
+                                 128 << 10, 9 << 20, 0,       300 << 10};
+    std::vector<std::string> data;
+    for (const std::size_t size : sizes)
+        data.emplace_back(size, static_cast<char>('a' + data.size()));
+    return data;
+}
+
+std::string FileWithStreams(const std::vector<std::string>& data)
+{
+    TPdfFixture pdf = OnePageFixture();
+    for (std::size_t i = 0; i < data.size(); ++i)
+        pdf.Stream(static_cast<int>(4 + i), "/Note (n)", data[i]);
+    return pdf.Table("/Root 1 0 R").Bytes();
+}
+
+// Large streams are encrypted on a second thread while the writer writes
+// the ones before; the file must read as if each had been encrypted in turn:
+// the right data under the right "Length", each IV drawn in file order
+// (which keeps output repeatable under a repeatable source), and the
+// document plain afterwards.
+TEST(DocumentWriter, LargeStreamsEncryptedAlongsideTheWritingKeepFileOrder)
+{
+    const std::vector<std::string> data = StreamsAroundTheBackgroundSize();
+    for (int level = 0; level <= 4; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        TPDFDocument document;
+        ASSERT_EQ(LoadBytes(document, FileWithStreams(data)), LoadOk);
+        TCountingRandom counting;
+        DErezaZOZRandomSource* const previous = SetRandomSource(&counting);
+        SetSecurity(document, "owner", "user", level, 0xF, 0xF);
+        const std::string bytes = Written(document);
+        SetRandomSource(previous);
+
+        TPDFDocument reread;
+        ASSERT_EQ(LoadBytes(reread, bytes, u"user"), LoadOk);
+        std::uint32_t lastIv = 0;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const int number = static_cast<int>(4 + i);
+            const auto* stream = PDFCast<TPDFStream>(Fetch(reread, number));
+            ASSERT_NE(stream, nullptr) << number;
+            EXPECT_TRUE(stream->StreamData() == data[i]) << number;
+            EXPECT_TRUE(document.FindObject(number)->Plain) << number;
+            if (level < 2)
+                continue;
+            const std::size_t object = bytes.find("\n" + std::to_string(number) + " 0 obj\n");
+            const std::size_t start = bytes.find("stream\n", object) + 7;
+            std::uint32_t iv = 0;
+            std::memcpy(&iv, bytes.data() + start, sizeof iv);
+            EXPECT_GT(iv, lastIv) << number << ": IV drawn out of file order";
+            lastIv = iv;
+        }
+    }
+}
+
+TEST(DocumentWriter, AFailureWhileStreamsAreEncryptedAlongsideLeavesThemPlain)
+{
+    const std::vector<std::string> data = StreamsAroundTheBackgroundSize();
+    for (const std::size_t limit : {std::size_t{100}, std::size_t{1} << 20, std::size_t{5} << 20}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        TPDFDocument document;
+        ASSERT_EQ(LoadBytes(document, FileWithStreams(data)), LoadOk);
+        SetSecurity(document, "owner", "user", 2, 0xF, 0xF);
+        TFailingStream stream(limit);
+        EXPECT_FALSE(WriteToStream(document, stream));
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            const auto* plain = PDFCast<TPDFStream>(Fetch(document, static_cast<int>(4 + i)));
+            ASSERT_NE(plain, nullptr);
+            EXPECT_TRUE(plain->StreamData() == data[i]) << i;
+            EXPECT_EQ(plain->StreamDict()->GetInteger("Length", -1),
+                      static_cast<int>(data[i].size()));
+        }
+        for (const auto& slot : document.Slots)
+            EXPECT_TRUE(slot->Plain) << slot->ObjectNumber;
     }
 }
 
