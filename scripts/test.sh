@@ -10,7 +10,7 @@
 # - python: the Python package davova (without sanitizers, so that the
 #   system interpreter loads it) and its pytest suite, the real Dask cluster
 #   test included;
-# - tsan: the tests of what davova-lock does on several threads under
+# - tsan: the tests of what davova-lock and the writer do on several threads under
 #   ThreadSanitizer;
 # - fuzz: the fuzz targets built with clang, each run briefly;
 # - package: the Debian package, checked with lintian, installed, and its
@@ -55,6 +55,7 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" build/tsan/tests/test_cli
 TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" build/tsan/tests/test_engine_security
+TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1}" build/tsan/tests/test_engine_writer
 step_done "ThreadSanitizer tests"
 
 cmake --preset fuzz >/dev/null
