@@ -155,8 +155,11 @@ public:
 
 private:
     // Streams at least this large are encrypted on the second thread: below
-    // it, handing the work over costs about as much as doing it.
+    // it, handing the work over costs about as much as doing it. The thread
+    // itself costs about a millisecond to start, so it starts only once the
+    // large streams of a document have passed LargeDataBeforeBackground.
     static constexpr std::size_t BackgroundDataSize = std::size_t{128} << 10;
+    static constexpr std::size_t LargeDataBeforeBackground = std::size_t{2} << 20;
     // At most this many blocks, or streams of this many bytes being
     // encrypted, wait: with 2 MB images, four are in hand at a time.
     static constexpr std::size_t MaxWaitingBlocks = 64;
@@ -180,7 +183,10 @@ private:
             return false;
         }
         const std::string_view data = waiting.Block.PlainData;
-        if (data.size() < BackgroundDataSize) {
+        if (data.size() >= BackgroundDataSize) {
+            largeData_ += data.size();
+        }
+        if (data.size() < BackgroundDataSize || largeData_ <= LargeDataBeforeBackground) {
             waiting.Block.Cipher->Apply(data, waiting.Encrypted);
             return false;
         }
@@ -236,6 +242,7 @@ private:
     std::vector<TWrittenObject>& written_;
     std::deque<TWaiting> waiting_;
     std::size_t pendingBytes_ = 0;
+    std::size_t largeData_ = 0;
     std::vector<std::string> spare_;
     // Last, so that it is gone, its thread done with the data it reads,
     // before the blocks are.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -215,6 +216,13 @@ TEST(LoadObject, TakesStreamDataWhateverTheLengthSays)
                       static_cast<std::int32_t>(c.Data.size()))
                 << c.Name;
             EXPECT_EQ(stream->ObjectNumber(), 4) << c.Name;
+            // Held as a view of the file's bytes, not as a copy of them.
+            const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+            const std::string_view file = document.FileBytes;
+            const std::string_view data = stream->StreamData();
+            EXPECT_TRUE(address(data.data()) >= address(file.data()) &&
+                        address(data.data() + data.size()) <= address(file.data() + file.size()))
+                << c.Name;
         } else {
             EXPECT_NE(PDFCast<TPDFDictionary>(object), nullptr) << c.Name;
         }
