@@ -247,7 +247,9 @@ TEST(DocumentWriter, LargeStreamsEncryptedAlongsideTheWritingKeepFileOrder)
             EXPECT_TRUE(document.FindObject(number)->Plain) << number;
             if (level < 2)
                 continue;
-            const std::size_t object = bytes.find("\n" + std::to_string(number) + " 0 obj\n");
+            std::string header = "\n";
+            header.append(std::to_string(number)).append(" 0 obj\n");
+            const std::size_t object = bytes.find(header);
             const std::size_t start = bytes.find("stream\n", object) + 7;
             std::uint32_t iv = 0;
             std::memcpy(&iv, bytes.data() + start, sizeof iv);
