@@ -17,6 +17,7 @@
 
 #include "app/unprivileged.h"
 #include "engine/objects/text_conversions.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -71,12 +72,6 @@ std::string Path(const QTemporaryDir& folder, const char* name)
 QString Key(std::size_t i)
 {
     return QStringLiteral("Value%1").arg(i);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const std::string& path, const std::string& bytes)
@@ -137,7 +132,7 @@ TEST(IniSettingsStore, QSettingsReadsWhatItWrote)
     EXPECT_EQ(qt.value(QStringLiteral("Window/geometry")).toByteArray(),
               QByteArray("\x01\xd9\xd0\xcb"));
 
-    const std::string after = ReadFile(path);
+    const std::string after = FileContents(path);
     EXPECT_EQ(after.rfind("; the desktop program's file\n[General]\nValue0=", 0), 0u) << after;
     EXPECT_NE(after.find("\nValue0=; a comment\n"), std::string::npos)
         << "the comment stays with its line";
@@ -173,7 +168,7 @@ TEST(IniSettingsStore, NewValuesJoinTheGeneralSection)
         ASSERT_TRUE(store.Open()) << c.Before;
         store.Write(u"suffix", u"-x");
         store.Close();
-        EXPECT_EQ(ReadFile(path), c.After) << c.Before;
+        EXPECT_EQ(FileContents(path), c.After) << c.Before;
         QSettings qt(QString::fromStdString(path), QSettings::IniFormat);
         EXPECT_EQ(qt.value(QStringLiteral("suffix")).toString(), QStringLiteral("-x")) << c.Before;
 
@@ -181,7 +176,7 @@ TEST(IniSettingsStore, NewValuesJoinTheGeneralSection)
         ASSERT_TRUE(store.Open());
         EXPECT_EQ(store.Read(u"missing"), u"");
         store.Close();
-        EXPECT_EQ(ReadFile(path), c.Before) << "read only";
+        EXPECT_EQ(FileContents(path), c.Before) << "read only";
     }
 }
 
@@ -239,7 +234,7 @@ TEST(IniSettingsStore, FilesThatDoNotOpen)
     EXPECT_TRUE(std::filesystem::is_directory(Path(folder, "new/folder")));
     missingFolder.Write(u"a", u"1");
     missingFolder.Close();
-    EXPECT_EQ(ReadFile(Path(folder, "new/folder/QorvelPdfLock.ini")), "[General]\na=1\n");
+    EXPECT_EQ(FileContents(Path(folder, "new/folder/QorvelPdfLock.ini")), "[General]\na=1\n");
 }
 
 // The values of a file that can be read but not written are the user's:
@@ -266,7 +261,7 @@ TEST(IniSettingsStore, ReadOnlyFileIsReadAndUnreadableFileDoesNotOpen)
                                                               : ", unreadable not open");
     });
     EXPECT_EQ(seen, "open 3, unreadable not open");
-    EXPECT_EQ(ReadFile(readOnly), "[General]\nComboLevel=3\n");
+    EXPECT_EQ(FileContents(readOnly), "[General]\nComboLevel=3\n");
 }
 
 TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)
@@ -283,7 +278,7 @@ TEST(IniSettingsStore, RewritingKeepsTheFilePermissions)
     {};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0600u);
-    EXPECT_EQ(ReadFile(path), "a=2\n");
+    EXPECT_EQ(FileContents(path), "a=2\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()), {}),
               1)
         << "no temporary file left behind";

@@ -12,6 +12,7 @@
 #include "engine/document/signed_fixture.h"
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
+#include "file_contents.h"
 #include "run_davova_lock.h"
 #include "scratch_folder.h"
 
@@ -20,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using TRun = TLockRun;
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void Put(const fs::path& path, const std::string& bytes)
 {
@@ -121,11 +116,11 @@ struct TOpened
 
 TEST_F(DavovaLockTest, LocksIntoTheCurrentFolderWithTheDefaultSuffix)
 {
-    const std::string source = Read(Work() / "sample.pdf");
+    const std::string source = FileContents(Work() / "sample.pdf");
     const TRun run = Lock({"--user", "u", "--owner", "o", "sample.pdf"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "Locked! sample.pdf -> ./sample-Locked.pdf\n");
-    EXPECT_EQ(Read(Work() / "sample.pdf"), source);
+    EXPECT_EQ(FileContents(Work() / "sample.pdf"), source);
     for (const std::u16string password : {u"u", u"o"}) {
         TOpened locked(Work() / "sample-Locked.pdf", password);
         ASSERT_TRUE(locked.Loaded);
@@ -509,14 +504,14 @@ TEST_F(DavovaLockTest, AStreamWithoutDataFailsTheFile)
 // version only when --in-place asks for it.
 TEST_F(DavovaLockTest, LockingAFileIntoItself)
 {
-    const std::string original = Read(Work() / "sample.pdf");
+    const std::string original = FileContents(Work() / "sample.pdf");
     TRun run = Lock({"--user", "u", "--suffix", "", "--output", ".", "sample.pdf"});
     EXPECT_EQ(run.Status, 1) << run.Err;
     EXPECT_EQ(
         Lines(run.Err).at(0) + "\n",
         "Failed! sample.pdf: not written: its output ./sample.pdf would replace the file itself "
         "(give --in-place to allow it)\n");
-    EXPECT_EQ(Read(Work() / "sample.pdf"), original);
+    EXPECT_EQ(FileContents(Work() / "sample.pdf"), original);
 
     run = Lock({"--user", "u", "--suffix", "", "--output", ".", "--in-place", "sample.pdf"});
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -546,7 +541,7 @@ TEST_F(DavovaLockSettingsTest, FromSettings)
     EXPECT_EQ(static_cast<std::uint32_t>(level0.Document().PValue) & 0x3C, 0x14u)
         << "print and copy";
     EXPECT_TRUE(TOpened(Work() / "sample-Locked.pdf", u"stored-owner").Loaded);
-    EXPECT_NE(Read(SettingsFile()).find("suffix=-Locked"), std::string::npos);
+    EXPECT_NE(FileContents(SettingsFile()).find("suffix=-Locked"), std::string::npos);
 
     run = Lock(
         {"--from-settings", "--level", "1", "--user", "given", "--suffix", "-x", "sample.pdf"});
@@ -555,28 +550,28 @@ TEST_F(DavovaLockSettingsTest, FromSettings)
     ASSERT_TRUE(level1.Loaded);
     EXPECT_EQ(level1.Document().Revision, 3);
     EXPECT_TRUE(TOpened(Work() / "sample-x.pdf", u"stored-owner").Loaded);
-    EXPECT_NE(Read(SettingsFile()).find("suffix=-x"), std::string::npos);
+    EXPECT_NE(FileContents(SettingsFile()).find("suffix=-x"), std::string::npos);
 
     // Without --from-settings the stored values play no part and stay as they are.
-    const std::string stored = Read(SettingsFile());
+    const std::string stored = FileContents(SettingsFile());
     run = Lock({"--user", "u", "--suffix", "-y", "sample.pdf"});
     ASSERT_EQ(run.Status, 0) << run.Err;
     TOpened defaults(Work() / "sample-y.pdf", u"u");
     ASSERT_TRUE(defaults.Loaded);
     EXPECT_EQ(defaults.Document().Revision, 6) << "the command line's own default, level 4";
-    EXPECT_EQ(Read(SettingsFile()), stored);
+    EXPECT_EQ(FileContents(SettingsFile()), stored);
 }
 
 TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
 {
     Settings("ComboLevel=high\n");
-    const std::string stored = Read(SettingsFile());
+    const std::string stored = FileContents(SettingsFile());
     TRun run = Lock({"--from-settings", "--user", "u", "sample.pdf"});
     EXPECT_EQ(run.Status, 2);
     EXPECT_NE(run.Err.find("ComboLevel"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
-    EXPECT_EQ(Read(SettingsFile()), stored);
+    EXPECT_EQ(FileContents(SettingsFile()), stored);
     run = Lock({"--from-settings", "--user", "u", "--level", "0", "sample.pdf"});
     EXPECT_EQ(run.Status, 0) << "an explicit level overrides the stored one";
 
@@ -600,7 +595,7 @@ TEST_F(DavovaLockSettingsTest, StoredLevelsThatCannotBeUsed)
 // writes nothing.
 TEST_F(DavovaLockTest, InputsAndOutputs)
 {
-    const std::string sample = Read(Work() / "sample.pdf");
+    const std::string sample = FileContents(Work() / "sample.pdf");
     fs::create_directories(Work() / "tree" / "a");
     fs::create_directories(Work() / "tree" / "b" / "c");
     Put(Work() / "tree" / "a" / "x.pdf", sample);
@@ -664,10 +659,10 @@ TEST_F(DavovaLockTest, InputsAndOutputs)
 
 TEST_F(DavovaLockTest, SkipExistingLeavesTheFirstRunsOutputs)
 {
-    Put(Work() / "other.pdf", Read(Work() / "sample.pdf"));
+    Put(Work() / "other.pdf", FileContents(Work() / "sample.pdf"));
     TRun run = Lock({"--user", "u", "--output", "out", "sample.pdf"});
     ASSERT_EQ(run.Status, 0) << run.Err;
-    const std::string first = Read(Work() / "out" / "sample-Locked.pdf");
+    const std::string first = FileContents(Work() / "out" / "sample-Locked.pdf");
     run = Lock(
         {"--user", "u", "--json", "--skip-existing", "--output", "out", "sample.pdf", "other.pdf"});
     EXPECT_EQ(run.Status, 0) << "a skipped file is no failure";
@@ -678,7 +673,7 @@ TEST_F(DavovaLockTest, SkipExistingLeavesTheFirstRunsOutputs)
     EXPECT_NE(lines[2].find(R"("locked":1,"planned":0,"skipped":1,"failed":0,"exit_status":0)"),
               std::string::npos)
         << lines[2];
-    EXPECT_EQ(Read(Work() / "out" / "sample-Locked.pdf"), first);
+    EXPECT_EQ(FileContents(Work() / "out" / "sample-Locked.pdf"), first);
     EXPECT_EQ(run.Err, "locked 1, skipped 1, failed 0 of 2 files\n");
 }
 
@@ -715,15 +710,15 @@ TEST_F(DavovaLockTest, UsageErrorsAreOneLine)
 TEST_F(DavovaLockSettingsTest, DryRunLeavesTheSettingsAlone)
 {
     Settings("ComboLevel=4\n");
-    const std::string stored = Read(SettingsFile());
+    const std::string stored = FileContents(SettingsFile());
     TRun run =
         Lock({"--dry-run", "--from-settings", "--user", "u", "--suffix", "-z", "sample.pdf"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(Read(SettingsFile()), stored);
+    EXPECT_EQ(FileContents(SettingsFile()), stored);
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"sample.pdf"});
     run = Lock({"--from-settings", "--user", "u", "--suffix", "-z", "sample.pdf"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_NE(Read(SettingsFile()), stored) << "a real run stores its suffix";
+    EXPECT_NE(FileContents(SettingsFile()), stored) << "a real run stores its suffix";
 }
 
 // Level 0 keeps four switches; readers derive the others from them, so the
@@ -757,11 +752,11 @@ TEST_F(DavovaLockTest, LevelZeroSaysWhatReadersWillAllow)
 TEST_F(DavovaLockTest, NamesThatAreNotUtf8)
 {
     const std::string name = "caf\xE9.pdf";
-    Put(Work() / name, Read(Work() / "sample.pdf"));
+    Put(Work() / name, FileContents(Work() / "sample.pdf"));
     TRun run = Lock({"--user", "u", "--output", "out", name});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "Locked! caf\\xe9.pdf -> out/caf\\xe9-Locked.pdf\n");
-    Put(Work() / "copy.pdf", Read(Work() / "out" / "caf\xE9-Locked.pdf"));
+    Put(Work() / "copy.pdf", FileContents(Work() / "out" / "caf\xE9-Locked.pdf"));
     EXPECT_TRUE(TOpened(Work() / "copy.pdf", u"u").Loaded);
     run = Lock({"--user", "u", "--json", "--output", "json", name});
     EXPECT_EQ(run.Status, 0) << run.Err;

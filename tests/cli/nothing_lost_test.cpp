@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "file_contents.h"
 #include "run_davova_lock.h"
 
 namespace fs = std::filesystem;
@@ -37,12 +38,6 @@ constexpr char NotWritten[] = "write_failed";
 constexpr char NotPdf[] = "not_pdf";
 // The uid and gid of "nobody", which read-only permissions apply to.
 constexpr uid_t Nobody = 65534;
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // How a run of davova-lock is constrained.
 struct TRunLimits
@@ -172,7 +167,7 @@ protected:
     void TearDown() override
     {
         for (const auto& [path, bytes] : Sources) {
-            EXPECT_EQ(ReadFile(path), bytes) << path << " changed";
+            EXPECT_EQ(FileContents(path), bytes) << path << " changed";
         }
         Unmount();
         if (fs::exists(Root / "out"))
@@ -184,7 +179,7 @@ protected:
         fs::copy_file(Corpus / name, folder / name, fs::copy_options::overwrite_existing);
         fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read | fs::perms::others_read);
-        Sources[folder / name] = ReadFile(Corpus / name);
+        Sources[folder / name] = FileContents(Corpus / name);
     }
 
     std::vector<std::string> SourceArgs(const fs::path& folder) const
@@ -259,7 +254,7 @@ TEST_F(NothingLost, DirectoryInTheTargetsPlace)
                                            "gv-spam-Locked.pdf"};
     EXPECT_EQ(FolderEntries(out), written);
     EXPECT_EQ(FolderEntries(out / "gv-spam-Locked.pdf"), std::set<std::string>{"kept.txt"});
-    EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
+    EXPECT_EQ(FileContents(out / "gv-spam-Locked.pdf" / "kept.txt"), "kept");
 }
 
 // What davova-lock reported for each FILE in order.
@@ -284,11 +279,11 @@ TEST_F(NothingLost, NoFileOfTheRunIsWrittenOverAnother)
     fs::create_directories(other);
     AddSource(other, "gv-spam.pdf");
     fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.PDF");
-    Sources[src / "hello.PDF"] = ReadFile(src / "hello.PDF");
+    Sources[src / "hello.PDF"] = FileContents(src / "hello.PDF");
     fs::copy_file(Corpus / "camlpdf-hello.pdf", src / "hello.pdf");
-    Sources[src / "hello.pdf"] = ReadFile(src / "hello.pdf");
+    Sources[src / "hello.pdf"] = FileContents(src / "hello.pdf");
     fs::copy_file(Corpus / "gropdf-mom.pdf", src / "gv-spam-Locked.pdf");
-    Sources[src / "gv-spam-Locked.pdf"] = ReadFile(src / "gv-spam-Locked.pdf");
+    Sources[src / "gv-spam-Locked.pdf"] = FileContents(src / "gv-spam-Locked.pdf");
     const std::string spam = (src / "gv-spam.pdf").string();
     const std::string earlier = "not written: its output " + (out / "gv-spam-Locked.pdf").string() +
                                 " is also the output of " + spam;
@@ -351,11 +346,11 @@ TEST_F(NothingLost, ALinkInTheOutputFolderIsReplacedNotFollowed)
     fs::create_symlink(victim, out / "gv-spam-Locked.pdf");
     const TLockRun run = Lock(out, {(Root / "src" / "gv-spam.pdf").string()}, {});
     EXPECT_EQ(run.Status, 0) << run.Out;
-    EXPECT_EQ(ReadFile(victim), "root's own file\n");
+    EXPECT_EQ(FileContents(victim), "root's own file\n");
     EXPECT_EQ(fs::status(victim).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_FALSE(fs::is_symlink(out / "gv-spam-Locked.pdf"));
-    EXPECT_EQ(ReadFile(out / "gv-spam-Locked.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(FileContents(out / "gv-spam-Locked.pdf").substr(0, 5), "%PDF-");
 }
 
 // A private source gives a private output, whatever the umask lets through.

@@ -12,6 +12,7 @@
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/security/security_test_support.h"
+#include "file_contents.h"
 #include "run_davova_lock.h"
 #include "scratch_folder.h"
 
@@ -20,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string Source = DAVOVA_CORPUS_DIR "/tcpdf-012.pdf";
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // How an input is protected: by this program at a level, or by qpdf (with
 // object streams and metadata left unencrypted) with the given options.
@@ -111,7 +106,7 @@ TEST_P(ProtectedInputTable, ReLockingCarriesTheNewPasswordsOnly)
         GTEST_SKIP() << "qpdf is not installed";
     const TProtectedInput& input = GetParam();
     const std::string path = Protected(input);
-    const std::string before = Read(path);
+    const std::string before = FileContents(path);
     // The old password comes from standard input, as scripts give it.
     const TLockRun run = Lock({"--password-file", "-", "--user", "New user", "--owner", "New owner",
                                "--output", "out", path},
@@ -129,8 +124,8 @@ TEST_P(ProtectedInputTable, ReLockingCarriesTheNewPasswordsOnly)
         std::string::npos);
     EXPECT_EQ(Text(output, "New owner"), Text(path, input.Opening));
     // Metadata a source kept in clear text is encrypted like everything else.
-    EXPECT_EQ(Read(output).find("xmpmeta"), std::string::npos);
-    EXPECT_EQ(Read(path), before);
+    EXPECT_EQ(FileContents(output).find("xmpmeta"), std::string::npos);
+    EXPECT_EQ(FileContents(path), before);
 }
 
 TEST_P(ProtectedInputTable, UnlockingGivesAFileThatOpensWithoutPassword)
@@ -139,7 +134,7 @@ TEST_P(ProtectedInputTable, UnlockingGivesAFileThatOpensWithoutPassword)
         GTEST_SKIP() << "qpdf is not installed";
     const TProtectedInput& input = GetParam();
     const std::string path = Protected(input);
-    const std::string before = Read(path);
+    const std::string before = FileContents(path);
     const TLockRun run = Lock({"--unlock", "--password", input.Opening, "--suffix", "-open",
                                "--json", "--output", "out", path});
     ASSERT_EQ(run.Status, 0) << run.Err;
@@ -156,7 +151,7 @@ TEST_P(ProtectedInputTable, UnlockingGivesAFileThatOpensWithoutPassword)
     EXPECT_EQ(Text(output, ""), Text(path, input.Opening));
     // The metadata comes out readable too.
     EXPECT_NE(RunTool("pdfinfo -meta " + output).Output.find("xmpmeta"), std::string::npos);
-    EXPECT_EQ(Read(path), before);
+    EXPECT_EQ(FileContents(path), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

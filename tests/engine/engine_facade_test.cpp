@@ -13,6 +13,7 @@
 #include "engine/engine_version.h"
 #include "engine/objects/text_conversions.h"
 #include "engine/writer/writer_test_support.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ protected:
         std::ofstream(Folder / name, std::ios::binary) << bytes;
         return Path(name);
     }
-    static std::string Read(const std::u16string& path)
-    {
-        std::ifstream in(TextToUtf8(path), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string Read(const std::u16string& path) { return FileContents(TextToUtf8(path)); }
     // A one-page file with an information dictionary.
     std::u16string OnePageFile(const std::string& name,
                                const std::string& header = "%PDF-1.4\n") const

@@ -16,6 +16,7 @@
 #include "engine/objects/text_conversions.h"
 #include "engine/security/security_test_support.h"
 #include "engine/writer/writer_test_support.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -63,11 +64,6 @@ protected:
     {
         std::ofstream(Folder / name, std::ios::binary) << bytes;
         return (Folder / name).string();
-    }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
     // Locks source into name with user "u" and owner "o"; the output path, or
     // "" with the engine's error code in failure.
@@ -126,7 +122,7 @@ TEST_F(LockedOutputTest, IdGivenByReferenceOpensWithBothPasswords)
                             ShellQuote(output) + " 2>&1");
                 EXPECT_EQ(check.Status, 0) << "password " << password << "\n" << check.Output;
             }
-            const std::string trailer = Dissect(Read(output)).Trailer;
+            const std::string trailer = Dissect(FileContents(output)).Trailer;
             const std::size_t id = trailer.find("/ID [ ");
             ASSERT_NE(id, std::string::npos) << trailer;
             EXPECT_EQ(trailer.substr(id, trailer.find(']', id) - id).find(" R"), std::string::npos)
@@ -168,7 +164,7 @@ TEST_F(LockedOutputTest, NoStringIsLeftInClear)
         SCOPED_TRACE("level " + std::to_string(level));
         const std::string output = Lock(source, "markers-locked.pdf", level);
         ASSERT_FALSE(output.empty());
-        const std::string bytes = Read(output);
+        const std::string bytes = FileContents(output);
         for (const std::string& marker : markers) {
             EXPECT_EQ(bytes.find(marker), std::string::npos)
                 << marker << " is readable without a password";
@@ -226,7 +222,7 @@ TEST_F(LockedOutputTest, NumbersKeepTheirValueAndThePageItsLook)
             .Bytes());
     const std::string output = Lock(input, "numbers-locked.pdf", 2);
     ASSERT_FALSE(output.empty());
-    const std::string locked = Read(output);
+    const std::string locked = FileContents(output);
     for (const char* text : {"/Matrix [ 0.40848 0 0 0.40848 0 0 ]",
                              "/FontMatrix [ 0.00048828125 0 0 0.00048828125 0 0 ]",
                              "/FontMatrix [ 0.00001 0 0 0.00001 0 0 ]"}) {
@@ -240,7 +236,7 @@ TEST_F(LockedOutputTest, NumbersKeepTheirValueAndThePageItsLook)
         const TToolResult run = RunTool("pdftoppm -r 144 -gray -singlefile " + password + " " +
                                         ShellQuote(path) + " " + ShellQuote(prefix) + " 2>&1");
         EXPECT_EQ(run.Status, 0) << run.Output;
-        return Read(prefix + ".pgm");
+        return FileContents(prefix + ".pgm");
     };
     const std::string before = render(input, "", "before");
     const std::string after = render(output, "-upw u", "after");

@@ -12,6 +12,7 @@
 
 #include "engine/objects/pdf_object.h"
 #include "engine/objects/pdf_structure.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ const std::filesystem::path CasesDir =
 
 std::string ReadCase(const std::string& name)
 {
-    std::ifstream in(CasesDir / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return FileContents(CasesDir / name);
 }
 
 // The text form of what text parses to, read back as the writer lays it out

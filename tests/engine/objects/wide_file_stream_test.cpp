@@ -10,6 +10,7 @@
 
 #include "engine/objects/file_name_text.h"
 #include "engine/objects/text_conversions.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ protected:
     {
         std::ofstream(Folder / leaf, std::ios::binary) << bytes;
     }
-    std::string ReadFile(const std::string& leaf) const
-    {
-        std::ifstream in(Folder / leaf, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string ReadFile(const std::string& leaf) const { return FileContents(Folder / leaf); }
 
     std::filesystem::path Folder;
 };

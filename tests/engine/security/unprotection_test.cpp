@@ -12,6 +12,7 @@
 #include "engine/document/pdf_fixture.h"
 #include "engine/engine_facade.h"
 #include "engine/objects/text_conversions.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view StreamText = "BT (Hello hidden stream) Tj ET";
 constexpr std::string_view Title = "A title to hide";
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct TUnprotectCase
 {
@@ -79,7 +74,7 @@ TEST_P(UnprotectionTest, OnlyTheOwnerPasswordTakesTheProtectionOff)
 {
     const TUnprotectCase& test = GetParam();
     const std::u16string protectedPath = ProtectedFile(test);
-    ASSERT_EQ(Read(TextToUtf8(protectedPath)).find(Title), std::string::npos);
+    ASSERT_EQ(FileContents(TextToUtf8(protectedPath)).find(Title), std::string::npos);
     DErezaZOZ0816 engine;
     ASSERT_EQ(engine.LoadDocumentFile(protectedPath, test.Password), 1);
     ASSERT_EQ(engine.IsProtected(), 1);
@@ -92,7 +87,7 @@ TEST_P(UnprotectionTest, OnlyTheOwnerPasswordTakesTheProtectionOff)
     EXPECT_EQ(engine.IsProtected(), 0);
     const fs::path plainPath = Folder / "plain.pdf";
     ASSERT_EQ(engine.SaveDocumentFile(Utf8ToText(plainPath.string())), 1);
-    const std::string written = Read(plainPath);
+    const std::string written = FileContents(plainPath);
     EXPECT_NE(written.find(StreamText), std::string::npos);
     EXPECT_NE(written.find(Title), std::string::npos);
     EXPECT_EQ(written.find("/Encrypt"), std::string::npos);

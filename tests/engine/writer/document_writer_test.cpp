@@ -22,6 +22,7 @@
 #include "engine/security/protection.h"
 #include "engine/security/random_source.h"
 #include "engine/writer/writer_test_support.h"
+#include "file_contents.h"
 
 namespace {
 
@@ -446,11 +447,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(Folder); }
 
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     static void Put(const fs::path& path, const std::string& bytes)
     {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -489,7 +485,7 @@ TEST_F(WriteToFileTest, ReplacesTheTargetWithTheWholeDocument)
     const fs::path target = Folder / "out.pdf";
     Put(target, "old contents");
     ASSERT_TRUE(WriteToFile(document, Utf8ToText(target.string())));
-    EXPECT_EQ(Read(target), Written(document));
+    EXPECT_EQ(FileContents(target), Written(document));
     EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"}) << "no temporary file is left";
 }
 
@@ -500,7 +496,7 @@ TEST_F(WriteToFileTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile)
     const fs::path target = Folder / "out.pdf";
     Put(target, "the previous file");
     EXPECT_FALSE(WriteWithFileSizeLimit(document, target, 100));
-    EXPECT_EQ(Read(target), "the previous file");
+    EXPECT_EQ(FileContents(target), "the previous file");
     EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"});
 
     EXPECT_FALSE(WriteToFile(document, Utf8ToText((Folder / "missing" / "out.pdf").string())));
@@ -517,15 +513,15 @@ TEST_F(WriteToFileTest, WritingOverTheSourceFile)
     const std::string original = OnePageFixture().Object(4, "(four)").Table("/Root 1 0 R").Bytes();
     Put(source, original);
     TPDFDocument document;
-    ASSERT_EQ(LoadBytes(document, Read(source)), LoadOk);
+    ASSERT_EQ(LoadBytes(document, FileContents(source)), LoadOk);
     SetSecurity(document, "owner", "user", 3, 0, 0);
 
     EXPECT_FALSE(WriteWithFileSizeLimit(document, source, 200));
-    EXPECT_EQ(Read(source), original);
+    EXPECT_EQ(FileContents(source), original);
 
     ASSERT_TRUE(WriteToFile(document, Utf8ToText(source.string())));
     TPDFDocument reread;
-    ASSERT_EQ(LoadBytes(reread, Read(source), u"user"), LoadOk);
+    ASSERT_EQ(LoadBytes(reread, FileContents(source), u"user"), LoadOk);
     EXPECT_EQ(StringAt(reread, 4), "four");
     EXPECT_EQ(Names(), std::vector<std::string>{"report.pdf"});
 }
@@ -544,8 +540,8 @@ TEST_F(WriteToFileTest, ALinkAtTheTargetIsReplacedNotTheFileItPointsTo)
     InitBlank(document);
     ASSERT_TRUE(WriteToFile(document, Utf8ToText(link.string())));
     EXPECT_FALSE(fs::is_symlink(link));
-    EXPECT_EQ(Read(link), Written(document));
-    EXPECT_EQ(Read(victim), "not yours");
+    EXPECT_EQ(FileContents(link), Written(document));
+    EXPECT_EQ(FileContents(victim), "not yours");
     EXPECT_EQ(fs::status(victim).permissions() & fs::perms::all, fs::perms(0640));
 }
 

@@ -12,15 +12,14 @@
 #include "engine/objects/memory_stream.h"
 #include "engine/objects/pdf_object.h"
 #include "engine/writer/document_writer.h"
+#include "file_contents.h"
 
 namespace {
 
 std::string ReadCase(const std::string& name)
 {
-    std::ifstream in(std::filesystem::path(DAVOVA_SOURCE_DIR) / "tests/engine/writer/fuzz_cases" /
-                         name,
-                     std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return FileContents(std::filesystem::path(DAVOVA_SOURCE_DIR) /
+                        "tests/engine/writer/fuzz_cases" / name);
 }
 
 TPDFObject* Fetch(TPDFDocument& document, int number)

@@ -18,6 +18,7 @@
 
 #include "engine/objects/text_conversions.h"
 #include "engine/objects/wide_file_stream.h"
+#include "file_contents.h"
 
 namespace fs = std::filesystem;
 
@@ -50,12 +51,6 @@ protected:
     fs::path Folder;
 };
 
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(ReplacementFileTest, AWriterKilledWhileWritingLeavesNothing)
 {
     int ready[2];
@@ -87,7 +82,7 @@ TEST_F(ReplacementFileTest, CommitGivesTheFileItsNameOnlyWhenComplete)
     EXPECT_EQ(Names(), std::vector<std::string>{});
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"});
-    EXPECT_EQ(Contents(Folder / "out.pdf"), "new");
+    EXPECT_EQ(FileContents(Folder / "out.pdf"), "new");
 }
 
 TEST_F(ReplacementFileTest, AFileThatAppearsAtTheTargetMeanwhileIsReplaced)
@@ -97,7 +92,7 @@ TEST_F(ReplacementFileTest, AFileThatAppearsAtTheTargetMeanwhileIsReplaced)
     std::ofstream(Folder / "out.pdf") << "appeared";
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(Names(), std::vector<std::string>{"out.pdf"});
-    EXPECT_EQ(Contents(Folder / "out.pdf"), "new");
+    EXPECT_EQ(FileContents(Folder / "out.pdf"), "new");
 }
 
 } // namespace
