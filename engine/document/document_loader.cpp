@@ -9,7 +9,9 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/document/indirect_objects.h"
@@ -187,6 +189,14 @@ int OpenPages(TPDFDocument& document)
     return LoadOk;
 }
 
+// The document emptied and given bytes to load: nothing of an earlier attempt
+// stays, since its streams refer to the bytes they were read from.
+void StartOver(TPDFDocument& document, std::string bytes)
+{
+    document.Clear();
+    document.FileBytes = std::move(bytes);
+}
+
 // A file that failed to load is loaded again from the cross-reference data
 // its bytes still hold; nothing of the failed attempt is kept but the bytes.
 // Its pages are checked before page 1 is prepared, which would drop missing
@@ -194,9 +204,7 @@ int OpenPages(TPDFDocument& document)
 int LoadRepaired(TPDFDocument& document, const std::u16string& password)
 {
     try {
-        std::string bytes = std::move(document.FileBytes);
-        document.Clear();
-        document.FileBytes = std::move(bytes);
+        StartOver(document, std::move(document.FileBytes));
         if (!CheckHeader(document) || !RebuildXRef(document)) {
             return LoadFailed;
         }
@@ -229,12 +237,7 @@ int ReadFromStream(TPDFDocument& document, DErezaZOZStream& stream, const std::u
         const std::size_t header =
             result == LoadFailed ? document.FileBytes.find("%PDF-", 1) : std::string::npos;
         if (header != std::string::npos) {
-            // Nothing of the first attempt stays: its streams refer to the
-            // bytes about to move.
-            std::string bytes = document.FileBytes.substr(header);
-            document.Clear();
-            document.SeenNumbers.Clear();
-            document.FileBytes = std::move(bytes);
+            StartOver(document, document.FileBytes.substr(header));
             result = ParseFile(document, password);
         }
         if (headerFound)

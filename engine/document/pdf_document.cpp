@@ -186,6 +186,7 @@ void TPDFDocument::Clear()
     Trailer = ObjectStore.NewDictionary();
     RemoveSlots();
     slotIndex_.clear();
+    SeenNumbers.Clear();
     FileBytes = std::string();
     PageTree = std::make_unique<TPDFPageTree>();
     Repaired = false;

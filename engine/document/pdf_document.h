@@ -73,7 +73,8 @@ public:
 
     // Raises HeaderVersion to text ("1.6"); never lowers it.
     void SetVersion(std::string_view text);
-    // Returns to the empty document: frees every object and slot.
+    // Returns to the empty document: frees every object and slot and forgets
+    // the numbers the last load saw.
     void Clear();
     // Re-sorts the lookup index after slots were added or replaced.
     void RebuildIndex();
